@@ -1,0 +1,68 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+
+namespace {
+
+bool terminated = false;
+
+}
+
+void Application::Initialize(const QString& title)
+{
+    SetTitle(title);
+    // Layouts name the classic 8-point dialog font; a metric-compatible sans
+    // serif keeps their captions inside their controls.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("Nimbus Sans")});
+}
+
+void Application::SetTitle(const QString& title)
+{
+    QCoreApplication::setApplicationName(title);
+    QGuiApplication::setApplicationDisplayName(title);
+}
+
+QString Application::Title()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void Application::Terminate()
+{
+    terminated = true;
+    QCoreApplication::exit(0);
+}
+
+bool Application::Terminated()
+{
+    return terminated;
+}
+
+void Application::ProcessMessages()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+int Application::Run()
+{
+    if (terminated)
+        return 0;
+    return QApplication::exec();
+}
+
+QString Application::ReportText(const QString& message)
+{
+    if (message.isEmpty() || message.back() <= QLatin1Char('.'))
+        return message;
+    return message + QLatin1Char('.');
+}
+
+void Application::ShowException(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, Title(), ReportText(message), QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+// The application object: its title, its end, the dispatch of pending events and
+// the report of an error that escaped a handler.
+class Application {
+public:
+    // Sets the application up after Qt's own application object exists.
+    static void Initialize(const QString& title);
+
+    static void SetTitle(const QString& title);
+    static QString Title();
+
+    // Asks the application to end. The request is kept, so one made before the
+    // event loop runs still ends it.
+    static void Terminate();
+    static bool Terminated();
+
+    // Dispatches every pending event, then returns.
+    static void ProcessMessages();
+
+    // Runs the event loop until the application is asked to end.
+    static int Run();
+
+    // The default error report: a modal critical box titled with the application title.
+    static void ShowException(const QString& message);
+
+    // The message as the report shows it: with a full stop appended, unless it is
+    // empty or already ends in a character that sorts at or below the full stop.
+    static QString ReportText(const QString& message);
+
+    // Runs a handler so that no exception leaves it: an error abandons the
+    // handler and is shown by the default error report.
+    template <class Handler>
+    static void Guard(Handler&& handler) noexcept
+    {
+        try {
+            handler();
+        } catch (const std::exception& error) {
+            ShowException(QString::fromUtf8(error.what()));
+        } catch (...) {
+            ShowException(QStringLiteral("Unknown error"));
+        }
+    }
+};

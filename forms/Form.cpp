@@ -1,0 +1,66 @@
+#include "Form.h"
+
+#include <QCloseEvent>
+
+#include "Aligner.h"
+#include "Application.h"
+#include "SystemColours.h"
+
+Form::Form(QWidget* parent) : QWidget(parent)
+{
+    SetColor(colour);
+}
+
+void Form::SetColor(ColourValue newColour)
+{
+    colour = newColour;
+    SetWidgetColour(this, colour);
+}
+
+void Form::Show()
+{
+    show();
+    activateWindow();
+}
+
+void Form::ApplyLayoutProperties()
+{
+    const QVariant left = property("Left");
+    const QVariant top = property("Top");
+    if (left.isValid() && top.isValid())
+        move(left.toInt(), top.toInt());
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        const QVariant widgetColour = widget->property("Color");
+        if (widgetColour.isValid())
+            SetWidgetColour(widget, widgetColour.toInt());
+    }
+    Aligner::Install(this);
+}
+
+bool Form::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate && !activated) {
+        activated = true;
+        emit OnActivate();
+    }
+    return handled;
+}
+
+void Form::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    emit OnResize();
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    bool canClose = true;
+    emit OnCloseQuery(canClose);
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Application::Terminate();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "PlotHost.h"
+#include "SystemColours.h"
+
+// The drawing area. Points are written straight into its canvas through
+// Target(); the widget only shows the canvas. What shows behind the points is
+// the colour of the window the area lies in: a resize, an Erase() and a change
+// of that colour wipe the drawing.
+class PaintBox : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaintBox(QWidget* parent = nullptr);
+
+    // Stays valid for the widget's life; its contents follow the canvas.
+    const PixelTarget& Target() const { return target; }
+
+    const QImage& Canvas() const { return canvas; }
+
+    // Fills the canvas with the background colour at once.
+    void Erase();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void NewCanvas();
+
+    QImage canvas;
+    SystemColourTable systemColours;
+    PixelTarget target;
+    QRgb erasedWith = 0;
+    bool erasePending = false;
+};
