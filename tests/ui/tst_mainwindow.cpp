@@ -134,6 +134,10 @@ private slots:
         QCOMPARE(Find<QWidget>(&window, "StatusBar1")->palette().color(QPalette::Window),
                  QApplication::palette().color(QPalette::Button));
         QCOMPARE(Find<PaintBox>(&window, "PaintBox1")->Canvas().pixel(0, 0), White);
+        const QImage shown = window.grab().toImage();
+        QCOMPARE(shown.pixel(512 + 100, 420), Silver);
+        QCOMPARE(shown.pixel(512 + 10, 250), Silver);
+        QCOMPARE(shown.pixel(200, 535), QApplication::palette().color(QPalette::Button).rgb());
     }
 
     void captions_data()

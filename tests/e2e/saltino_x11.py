@@ -1,0 +1,83 @@
+"""Runs the real program in an X server of its own, as a person would meet it."""
+
+import os
+import subprocess
+import tempfile
+import time
+
+from PIL import Image
+from Xlib import X, display as xdisplay, protocol
+
+
+class XSession:
+    """An Xvfb server on a free display, stopped when the session ends."""
+
+    def __init__(self, width=1024, height=768):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.display = ":" + pipe.readline().strip()
+        self.runtime = tempfile.TemporaryDirectory()
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime.name)
+        self.env.pop("QT_QPA_PLATFORM", None)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+        self.runtime.cleanup()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def run(self, *args, **kwargs):
+        return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, **kwargs).stdout
+
+    def start(self, program):
+        return subprocess.Popen([program], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+    def find_window(self, title, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                                   env=self.env, capture_output=True, text=True)
+            if found.returncode == 0 and found.stdout.split():
+                return int(found.stdout.split()[0])
+            time.sleep(0.1)
+        raise AssertionError(f"no window titled {title!r} appeared")
+
+    def geometry(self, window):
+        values = {}
+        for line in self.run("xdotool", "getwindowgeometry", "--shell", str(window)).splitlines():
+            key, _, value = line.partition("=")
+            values[key] = int(value)
+        return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def screenshot(self, path):
+        self.run("import", "-window", "root", path)
+        return Image.open(path).convert("RGB")
+
+    def request_close(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager's close box does."""
+        connection = xdisplay.Display(self.display)
+        try:
+            target = connection.create_resource_object("window", window)
+            protocols = connection.intern_atom("WM_PROTOCOLS")
+            delete = connection.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            target.send_event(event, event_mask=X.NoEventMask)
+            connection.flush()
+        finally:
+            connection.close()
+
+
+def count_not(image, box, colour):
+    """Pixels inside box (left, top, right, bottom) that differ from colour."""
+    region = image.crop(box)
+    return sum(1 for pixel in region.getdata() if pixel != colour)

@@ -1,0 +1,54 @@
+"""The real program under Xvfb: its window appears, draws the orbit, and a close request ends it."""
+
+import os
+import sys
+import time
+import unittest
+
+from saltino_x11 import XSession, count_not
+
+PROGRAM = os.environ["SALTINO_PROGRAM"]
+OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
+WHITE = (255, 255, 255)
+
+
+class WindowTest(unittest.TestCase):
+    def setUp(self):
+        self.x = XSession()
+        self.addCleanup(self.x.close)
+        self.program = self.x.start(PROGRAM)
+        self.addCleanup(self.stop_program)
+        self.window = self.x.find_window("Saltino")
+
+    def stop_program(self):
+        if self.program.poll() is None:
+            self.program.kill()
+        self.program.wait(timeout=10)
+
+    def test_draws_and_closes(self):
+        left, top, width, height = self.x.geometry(self.window)
+        self.assertEqual((left, top, width, height), (192, 16, 700, 544))
+        drawing_area = (left, top, left + 512, top + 526)
+
+        time.sleep(0.5)
+        first = self.x.screenshot(os.path.join(OUTPUT, "window-first.png"))
+        time.sleep(1.0)
+        later = self.x.screenshot(os.path.join(OUTPUT, "window-later.png"))
+        drawn_first = count_not(first, drawing_area, WHITE)
+        drawn_later = count_not(later, drawing_area, WHITE)
+        self.assertGreater(drawn_first, 1000, "the orbit is being drawn")
+        self.assertGreater(drawn_later, drawn_first, "the figure keeps growing")
+
+        # The control panel is silver and shows the formula picture.
+        panel = (left + 512, top, left + 700, top + 526)
+        self.assertEqual(later.getpixel((left + 512 + 100, top + 420)), (0xC0, 0xC0, 0xC0))
+        picture = (left + 512 + 26, top + 51, left + 512 + 26 + 124, top + 51 + 28)
+        self.assertGreater(count_not(later, picture, WHITE), 100, "the formula is drawn")
+        self.assertGreater(count_not(later, panel, (0xC0, 0xC0, 0xC0)), 1000)
+
+        self.x.request_close(self.window)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
