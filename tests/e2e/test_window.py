@@ -18,7 +18,12 @@ class WindowTest(unittest.TestCase):
         self.addCleanup(self.x.close)
         self.program = self.x.start(PROGRAM)
         self.addCleanup(self.stop_program)
-        self.window = self.x.find_window("Saltino")
+        try:
+            self.window = self.x.find_window("Saltino")
+        except AssertionError:
+            self.stop_program()
+            print(self.program.stdout.read(), file=sys.stderr)
+            raise AssertionError(f"no window; the program ended with {self.program.returncode}")
 
     def stop_program(self):
         if self.program.poll() is None:
