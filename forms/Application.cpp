@@ -2,17 +2,20 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace {
 
 bool terminated = false;
+QChar decimalSeparator = QLatin1Char('.');
 
 }
 
 void Application::Initialize(const QString& title)
 {
     SetTitle(title);
+    ReadLocaleSettings();
     // Layouts name the classic 8-point dialog font; a metric-compatible sans
     // serif keeps their captions inside their controls.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
@@ -40,6 +43,17 @@ void Application::Terminate()
 bool Application::Terminated()
 {
     return terminated;
+}
+
+QChar Application::DecimalSeparator()
+{
+    return decimalSeparator;
+}
+
+void Application::ReadLocaleSettings()
+{
+    const QString separator = QLocale().decimalPoint();
+    decimalSeparator = separator.isEmpty() ? QLatin1Char('.') : separator.front();
 }
 
 void Application::ProcessMessages()

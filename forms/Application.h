@@ -19,6 +19,12 @@ public:
     static void Terminate();
     static bool Terminated();
 
+    // The decimal separator of numbers in texts: the first character of the
+    // locale's, or "." where it has none. Read at start-up and again whenever
+    // the locale settings change.
+    static QChar DecimalSeparator();
+    static void ReadLocaleSettings();
+
     // Dispatches every pending event, then returns.
     static void ProcessMessages();
 

@@ -64,3 +64,10 @@ void Form::closeEvent(QCloseEvent* event)
     event->accept();
     Application::Terminate();
 }
+
+void Form::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        Application::ReadLocaleSettings();
+    QWidget::changeEvent(event);
+}

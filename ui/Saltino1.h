@@ -22,8 +22,18 @@ public slots:
     void FormActivate();
     void FormResize();
     void FormCloseQuery(bool& CanClose);
+    void TrackBarAChange();
+    void TrackBarBChange();
+    void TrackBarCChange();
+    void TrackBarFactorChange();
+    void RadioButtonxClick();
+    void RadioButtonxcClick();
+    void RadioButtonbxcClick();
 
 private:
+    void ShowParams();
+    void ShowZoom();
+
     std::unique_ptr<Ui::Form1> ui;
     std::unique_ptr<WindowPlotHost> plotHost;
 };

@@ -214,8 +214,9 @@ private slots:
         TForm1 window;
         auto* statusBar = Find<StatusBar>(&window, "StatusBar1");
         QCOMPARE(statusBar->PanelCount(), 4);
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(statusBar->PanelText(i), QString());
+        // The create handler has written the parameters and the zoom.
+        QCOMPARE(statusBar->PanelText(2), QString());
+        QCOMPARE(statusBar->PanelText(3), QString());
         QCOMPARE(statusBar->Panel(0)->geometry().right() + 1, 148);
         QCOMPARE(statusBar->Panel(1)->geometry().left(), 150);
         QCOMPARE(statusBar->Panel(1)->geometry().right() + 1, 298);

@@ -1,0 +1,9 @@
+#include "RadioButton.h"
+
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent)
+{
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked)
+            emit OnClick();
+    });
+}
