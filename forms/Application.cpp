@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
-#include <QMessageBox>
+
+#include "MessageWindow.h"
 
 namespace {
 
@@ -77,6 +78,5 @@ QString Application::ReportText(const QString& message)
 
 void Application::ShowException(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, Title(), ReportText(message), QMessageBox::Ok);
-    box.exec();
+    MessageWindow::Show(QMessageBox::Critical, ReportText(message));
 }

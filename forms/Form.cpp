@@ -8,11 +8,15 @@
 
 Form::Form(QWidget* parent) : QWidget(parent)
 {
-    SetColor(colour);
+    SetWidgetColour(this, colour);
 }
 
+// Every control without a colour of its own, the drawing area among them,
+// shows the new colour from its next repaint on; the same colour changes nothing.
 void Form::SetColor(ColourValue newColour)
 {
+    if (newColour == colour)
+        return;
     colour = newColour;
     SetWidgetColour(this, colour);
 }

@@ -10,6 +10,7 @@ constexpr int ExpansionDigits = 18;
 constexpr int GeneralDigits = 15;
 constexpr int LowestFixedPoint = -3;  // 0.0001 = 0.1E-3
 constexpr int HighestFixedPoint = 15;  // below 10^15 = 0.1E16
+constexpr double LargestFixed = 1e18;
 
 void StripTrailingZeros(std::string& digits)
 {
@@ -59,14 +60,17 @@ void RoundHalfUp(DecimalDigits& decimal, int keep)
     }
 }
 
-QString FormatGeneral(double value, QChar separator)
+namespace {
+
+// The general format with the given number of significant digits.
+QString General(double value, QChar separator, int significantDigits)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
     DecimalDigits decimal = ExpandDecimal(value);
-    RoundHalfUp(decimal, GeneralDigits);
+    RoundHalfUp(decimal, significantDigits);
     if (decimal.digits.empty())
         return QStringLiteral("0");
     StripTrailingZeros(decimal.digits);
@@ -87,4 +91,36 @@ QString FormatGeneral(double value, QChar separator)
         text += QLatin1Char('E') + QString::number(point - 1);
     }
     return text;
+}
+
+}
+
+QString FormatGeneral(double value, QChar separator)
+{
+    return General(value, separator, GeneralDigits);
+}
+
+QString FormatFixed(double value, int decimals, int width, QChar separator)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= LargestFixed)
+        return General(value, separator, ExpansionDigits).rightJustified(width);
+    DecimalDigits decimal = ExpandDecimal(value);
+    RoundHalfUp(decimal, decimal.pointPosition + decimals);
+    const int point = decimal.pointPosition;
+    const auto digitAt = [&decimal](int index) {
+        return index >= 0 && index < static_cast<int>(decimal.digits.size())
+                   ? QLatin1Char(decimal.digits[static_cast<std::size_t>(index)])
+                   : QLatin1Char('0');
+    };
+    // A value that rounds to zero has no sign.
+    QString text = value < 0 && !decimal.digits.empty() ? QStringLiteral("-") : QString();
+    if (point <= 0)
+        text += QLatin1Char('0');
+    for (int index = 0; index < point; ++index)
+        text += digitAt(index);
+    if (decimals > 0)
+        text += separator;
+    for (int index = point; index < point + decimals; ++index)
+        text += digitAt(index);
+    return text.rightJustified(width);
 }

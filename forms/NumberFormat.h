@@ -22,3 +22,10 @@ void RoundHalfUp(DecimalDigits& decimal, int keep);
 // zeros; fixed form for 0.0001 <= |value| < 10^15, otherwise the exponent form
 // (1E-5, 1.5E20); "-" only for negative values.
 QString FormatGeneral(double value, QChar separator);
+
+// printf's "%<width>.<decimals>f": the value rounded half away from zero to
+// that many decimals on its 18-digit expansion, right-aligned in a field of at
+// least `width` characters and never cut; a value that rounds to zero has no
+// sign. Magnitudes of 10^18 and above take the general exponent form with up
+// to 18 significant digits.
+QString FormatFixed(double value, int decimals, int width, QChar separator);

@@ -1,8 +1,12 @@
 #include "Saltino1.h"
 
 #include <QIcon>
+#include <QMessageBox>
 
 #include "Application.h"
+#include "Clipboard.h"
+#include "ColorDialog.h"
+#include "MessageWindow.h"
 #include "Extended.h"
 #include "NumberFormat.h"
 #include "OrbitModel.h"
@@ -15,6 +19,7 @@ namespace {
 
 constexpr int ParametersPanel = 0;
 constexpr int ZoomPanel = 1;
+constexpr int PointPanel = 2;
 
 constexpr int ParameterDivisor = 10;
 constexpr int ZoomDivisor = 100;
@@ -35,10 +40,37 @@ QString General(double value)
     return FormatGeneral(value, Application::DecimalSeparator());
 }
 
+// "%6.2f"
+QString PointCoordinate(double value)
+{
+    return FormatFixed(value, 2, 6, Application::DecimalSeparator());
 }
 
-TForm1::TForm1(QWidget* parent) : Form(parent), ui(std::make_unique<Ui::Form1>())
+// A copy of the screen keeps the screen's own colour depth.
+QImage::Format ScreenImageFormat(int depth)
 {
+    if (depth <= 8)
+        return QImage::Format_Indexed8;
+    if (depth <= 15)
+        return QImage::Format_RGB555;
+    if (depth <= 16)
+        return QImage::Format_RGB16;
+    return QImage::Format_RGB32;
+}
+
+}
+
+QString AboutText()
+{
+    return QStringLiteral("Saltino, algorithm by Scientific American, programmed by ")
+           + QStringLiteral(SALTINO_AUTHOR_NAME) + QStringLiteral(". If you have any comment please email me at ")
+           + QStringLiteral(SALTINO_AUTHOR_EMAIL);
+}
+
+TForm1::TForm1(QWidget* parent)
+    : Form(parent), ui(std::make_unique<Ui::Form1>()), ColorDialog1(new ColorDialog(this))
+{
+    ColorDialog1->setObjectName(QStringLiteral("ColorDialog1"));
     setWindowIcon(QIcon(QStringLiteral(":/saltino.png")));
     Load([this] {
         ui->setupUi(this);
@@ -139,4 +171,72 @@ void TForm1::ShowParams()
 void TForm1::ShowZoom()
 {
     ui->StatusBar1->SetPanelText(ZoomPanel, QStringLiteral("Zoom: ") + General(PlotState.Zoom));
+}
+
+void TForm1::StartButtonClick()
+{
+    Application::Guard([] {
+        PlotState.StopFlag = false;
+        PlotLoop();
+    });
+}
+
+void TForm1::StopButtonClick()
+{
+    Application::Guard([] { PlotState.StopFlag = true; });
+}
+
+void TForm1::ButtonClearClick()
+{
+    Application::Guard([this] {
+        ui->PaintBox1->Erase();
+        ui->PaintBox1->repaint();
+    });
+}
+
+void TForm1::Button1Click()
+{
+    Application::Guard([] {
+        Application::Terminate();
+        PlotState.StopFlag = true;
+    });
+}
+
+void TForm1::Button2Click()
+{
+    Application::Guard([this] { ShowPoint(); });
+}
+
+void TForm1::Button3Click()
+{
+    Application::Guard([] { MessageWindow::Show(QMessageBox::NoIcon, AboutText()); });
+}
+
+void TForm1::Button4Click()
+{
+    Application::Guard([this] {
+        ColorDialog1->Execute(this);
+        SetColor(ColorDialog1->Color());
+    });
+}
+
+void TForm1::Button6Click()
+{
+    Application::Guard([this] { CaptureToClipboard(); });
+}
+
+void TForm1::ShowPoint()
+{
+    ui->StatusBar1->SetPanelText(PointPanel, QStringLiteral("x: ") + PointCoordinate(PlotState.x)
+                                                 + QStringLiteral("y: ") + PointCoordinate(PlotState.y));
+}
+
+// The drawing area as the screen shows it, or, while it has no pixels at all,
+// an empty clipboard.
+void TForm1::CaptureToClipboard()
+{
+    QImage capture;
+    if (!ui->PaintBox1->size().isEmpty())
+        capture = ui->PaintBox1->grab().toImage().convertToFormat(ScreenImageFormat(ui->PaintBox1->depth()));
+    Clipboard::Place(capture);
 }

@@ -58,6 +58,13 @@ class XSession:
             values[key] = int(value)
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
 
+    def click(self, x, y):
+        self.run("xdotool", "mousemove", str(x), str(y), "click", "1")
+
+    def clipboard(self, target):
+        return subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=self.env,
+                              check=True, capture_output=True, timeout=20).stdout
+
     def screenshot(self, path):
         self.run("import", "-window", "root", path)
         return Image.open(path).convert("RGB")

@@ -1,15 +1,23 @@
 """The real program under Xvfb: its window appears, draws the orbit, and a close request ends it."""
 
+import io
 import os
 import sys
 import time
 import unittest
+
+from PIL import Image, ImageChops
 
 from saltino_x11 import XSession, count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
 WHITE = (255, 255, 255)
+PANEL_LEFT = 512
+
+
+def centre(left, top, width, height):
+    return left + width // 2, top + height // 2
 
 
 class WindowTest(unittest.TestCase):
@@ -52,6 +60,34 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(count_not(later, panel, (0xC0, 0xC0, 0xC0)), 1000)
 
         self.x.request_close(self.window)
+        self.assertEqual(self.program.wait(timeout=10), 0)
+
+    def click_button(self, left, top, width, height):
+        """Clicks a button of the control panel, given in the panel's coordinates."""
+        window_left, window_top, _, _ = self.x.geometry(self.window)
+        self.x.click(*centre(window_left + PANEL_LEFT + left, window_top + top, width, height))
+
+    # Another program pastes the capture as an image equal to what the screen shows.
+    def test_capture_reaches_other_programs(self):
+        left, top, _, _ = self.x.geometry(self.window)
+        time.sleep(0.5)
+        self.click_button(70, 14, 36, 26)  # Stop
+        time.sleep(0.3)
+        screen = self.x.screenshot(os.path.join(OUTPUT, "capture-screen.png"))
+        self.click_button(51, 440, 75, 25)  # Capture
+        time.sleep(0.3)
+        targets = self.x.clipboard("TARGETS").decode().split()
+        self.assertIn("image/png", targets)
+        pasted = Image.open(io.BytesIO(self.x.clipboard("image/png"))).convert("RGB")
+        pasted.save(os.path.join(OUTPUT, "capture-pasted.png"))
+        shown = screen.crop((left, top, left + 512, top + 526))
+        self.assertEqual(pasted.size, (512, 526))
+        self.assertIsNone(ImageChops.difference(pasted, shown).getbbox(), "the capture equals the screen")
+        self.assertGreater(count_not(pasted, (0, 0, 512, 526), WHITE), 1000)
+
+    def test_exit_button_ends_the_program(self):
+        time.sleep(0.3)
+        self.click_button(2 + 56, 459 + 23, 75, 26)  # Exit, inside GroupBox2
         self.assertEqual(self.program.wait(timeout=10), 0)
 
 

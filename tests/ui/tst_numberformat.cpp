@@ -57,6 +57,44 @@ private slots:
         QCOMPARE(FormatGeneral(value, separator.front()), text);
     }
 
+    void fixed_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1") << 1.0 << "." << "  1.00";
+        QTest::newRow("-0.5") << -0.5 << "." << " -0.50";
+        QTest::newRow("wider than the field") << -123.456 << "." << "-123.46";
+        QTest::newRow("half away from zero") << 0.125 << "." << "  0.13";
+        QTest::newRow("negative half away from zero") << -0.125 << "." << " -0.13";
+        QTest::newRow("rounds to zero, no sign") << -0.001 << "." << "  0.00";
+        QTest::newRow("negative zero") << -0.0 << "." << "  0.00";
+        QTest::newRow("zero") << 0.0 << "." << "  0.00";
+        QTest::newRow("rounds up to the first decimal place") << 0.005 << "." << "  0.01";
+        QTest::newRow("just below half") << 0.0049 << "." << "  0.00";
+        QTest::newRow("first step x") << -0.18321595661992318 << "." << " -0.18";
+        QTest::newRow("first step y") << -0.7 << "." << " -0.70";
+        QTest::newRow("2.675 is below the half") << 2.675 << "." << "  2.67";
+        QTest::newRow("carry into a new digit") << 999.995 << "." << "1000.00";
+        QTest::newRow("below 10^18") << 123456789012345678.0 << "." << "123456789012345680.00";
+        QTest::newRow("10^18") << 1e18 << "." << "  1E18";
+        QTest::newRow("exponent form") << -1.5e20 << "." << "-1.5E20";
+        QTest::newRow("18 digits of the expansion") << 1.2345678901234567e25 << "." << "1.23456789012345661E25";
+        QTest::newRow("comma") << -0.5 << "," << " -0,50";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "." << "   NAN";
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << "." << "   INF";
+        QTest::newRow("minus infinity") << -std::numeric_limits<double>::infinity() << "." << "  -INF";
+    }
+
+    // "%6.2f"
+    void fixed()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, separator);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFixed(value, 2, 6, separator.front()), text);
+    }
+
     void sliderValues_data()
     {
         QTest::addColumn<int>("divisor");

@@ -1,0 +1,17 @@
+#include "ColorDialog.h"
+
+#include "ColourPicker.h"
+
+ColorDialog::ColorDialog(QObject* parent) : QObject(parent)
+{
+}
+
+bool ColorDialog::Execute(const QWidget* owner)
+{
+    ColourPicker picker(colour, custom, owner);
+    if (picker.exec() != QDialog::Accepted)
+        return false;
+    colour = picker.Chosen();
+    custom = picker.Custom();
+    return true;
+}
