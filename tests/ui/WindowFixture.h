@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -10,6 +13,27 @@
 #include "OrbitModel.h"
 #include "PlottingRun.h"
 #include "Saltino1.h"
+
+inline void InitWindowTests()
+{
+    Application::Initialize(QStringLiteral("Saltino"));
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=true"));
+}
+
+// A handler misspelt in the layout is only a warning from connect.
+inline void FailOnConnectionWarnings()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|QMetaObject")));
+}
+
+inline int CountOtherThan(const QImage& image, QRgb colour)
+{
+    int count = 0;
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column)
+            count += image.pixel(column, row) != colour;
+    return count;
+}
 
 // Shows a new main window and lets its first run, which starts when the window
 // is activated, draw for the given time.

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include <QClipboard>
-#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -29,15 +28,6 @@ const QRgb Black = qRgb(0, 0, 0);
 void Click(const QWidget* window, const char* button)
 {
     QTest::mouseClick(Find<QPushButton>(window, button), Qt::LeftButton);
-}
-
-int CountOtherThan(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int row = 0; row < image.height(); ++row)
-        for (int column = 0; column < image.width(); ++column)
-            count += image.pixel(column, row) != colour;
-    return count;
 }
 
 PaintBox* DrawingArea(const QWidget* window)
@@ -106,13 +96,12 @@ class TestCommands : public QObject {
 private slots:
     void initTestCase()
     {
-        Application::Initialize(QStringLiteral("Saltino"));
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=true"));
+        InitWindowTests();
     }
 
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|QMetaObject")));
+        FailOnConnectionWarnings();
         PlotState = PlotStateRecord();
         Clipboard::SetAvailable(true);
         window = ShowWindowAndRunFor(0);

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
-#include <QLoggingCategory>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRadioButton>
@@ -21,15 +20,6 @@
 
 namespace {
 
-int CountOtherThan(const QImage& image, QRgb colour)
-{
-    int count = 0;
-    for (int row = 0; row < image.height(); ++row)
-        for (int column = 0; column < image.width(); ++column)
-            count += image.pixel(column, row) != colour;
-    return count;
-}
-
 const QRgb White = qRgb(255, 255, 255);
 const QRgb Silver = qRgb(0xC0, 0xC0, 0xC0);
 
@@ -41,14 +31,12 @@ class TestMainWindow : public QObject {
 private slots:
     void initTestCase()
     {
-        Application::Initialize(QStringLiteral("Saltino"));
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=true"));
+        InitWindowTests();
     }
 
-    // A handler misspelt in the layout is only a warning from connect.
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|QMetaObject")));
+        FailOnConnectionWarnings();
         PlotState = PlotStateRecord();
     }
 

@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLocale>
-#include <QLoggingCategory>
 #include <QStyle>
 #include <QStyleOptionSlider>
 
@@ -92,8 +91,7 @@ class TestParameters : public QObject {
 private slots:
     void initTestCase()
     {
-        Application::Initialize(QStringLiteral("Saltino"));
-        QLoggingCategory::setFilterRules(QStringLiteral("qt.core.qobject.connect.warning=true"));
+        InitWindowTests();
         // The comma run must really have a comma.
         if (qEnvironmentVariable("LC_ALL").startsWith(QLatin1String("de_DE")))
             QCOMPARE(Application::DecimalSeparator(), QLatin1Char(','));
@@ -101,7 +99,7 @@ private slots:
 
     void init()
     {
-        QTest::failOnWarning(QRegularExpression(QStringLiteral("QObject::connect|QMetaObject")));
+        FailOnConnectionWarnings();
         PlotState = PlotStateRecord();
     }
 
