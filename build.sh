@@ -2,6 +2,7 @@
 # Sets Saltino up on Debian 12 and runs it or its tests:
 #   ./build.sh run    installs what is missing, builds, starts the program
 #   ./build.sh test   installs what is missing, builds, runs the whole test suite
+#   ./build.sh bench  installs what is missing, builds, runs the benchmark
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -10,6 +11,7 @@ build_dir=${SALTINO_BUILD_DIR:-$here/build}
 build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev)
 run_packages=(qt6-qpa-plugins fonts-liberation2)
 test_packages=(xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil)
+bench_packages=(xvfb libx11-dev libxtst-dev)
 
 install_missing() {
     local missing=()
@@ -41,8 +43,13 @@ test)
     cd "$build_dir"
     ctest --output-on-failure --parallel "$(nproc)"
     ;;
+bench)
+    install_missing "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
+    build -DBUILD_TESTING=OFF -DSALTINO_BUILD_BENCHMARK=ON
+    "$here/bench/run.sh" "$build_dir/bench/saltino_bench"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|bench" >&2
     exit 2
     ;;
 esac

@@ -24,11 +24,22 @@ void EnsureExtendedPrecision();
 
 [[noreturn]] void RaiseInvalidOperation();
 
+// The x87 gives a value it cannot round into 64 bits, or not a number, as this
+// one, which otherwise stands only for -2^63 itself.
+constexpr std::int64_t IntegerIndefinite = INT64_MIN;
+
+// Whether a rounding that gave IntegerIndefinite was a real -2^63.
+inline bool IsMinusTwoToThe63(Extended value)
+{
+    return value >= -0x1p63L && value < -0x1p63L + 1;
+}
+
 // Rounds to nearest, ties to even, as a signed 64-bit value; a value outside that
 // range or not a number is an invalid operation, as for the x87 FISTP.
 inline std::int64_t RoundToInt64(Extended value)
 {
-    if (!(value >= -0x1p63L && value < 0x1p63L)) [[unlikely]]
+    const std::int64_t rounded = __builtin_llrintl(value);
+    if (rounded == IntegerIndefinite && !IsMinusTwoToThe63(value)) [[unlikely]]
         RaiseInvalidOperation();
-    return __builtin_llrintl(value);
+    return rounded;
 }

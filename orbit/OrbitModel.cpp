@@ -1,6 +1,5 @@
 #include "OrbitModel.h"
 
-#include "Extended.h"
 #include "PlotHost.h"
 
 PlotStateRecord PlotState;
@@ -19,21 +18,8 @@ void InitPlotState(std::int32_t width, std::int32_t height)
 
 void StepOrbit()
 {
-    const double x = PlotState.x;
-    const int t = PlotState.FormulaFn(x);
-    const Extended root = __builtin_sqrtl(__builtin_fabsl(Extended(PlotState.b) * x - PlotState.c));
-    PlotState.x = static_cast<double>(PlotState.y - t * root);
-    PlotState.y = static_cast<double>(Extended(PlotState.a) - x);
-}
-
-namespace {
-
-// Zero, negative zero included, counts as non-negative.
-int SignOf(double v)
-{
-    return v >= 0 ? 1 : -1;
-}
-
+    const int t = PlotState.FormulaFn(PlotState.x);
+    MapStep(PlotState.a, PlotState.b, PlotState.c, t, PlotState.x, PlotState.y);
 }
 
 int SignPlain(double x)
@@ -50,11 +36,11 @@ int SignX(double x)
 int SignXc(double x)
 {
     ShowFormulaLabel("xc");
-    return SignOf(static_cast<double>(Extended(x) - PlotState.c));
+    return SignOf(XMinusC(x, PlotState.c));
 }
 
 int SignBxc(double x)
 {
     ShowFormulaLabel("bxc");
-    return SignOf(static_cast<double>(Extended(PlotState.b) * x - PlotState.c));
+    return SignOf(BXMinusC(PlotState.b, x, PlotState.c));
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Extended.h"
+
 // A sign function of the map: -1 or +1 by the sign of its argument.
 using SignFunction = int (*)(double x);
 
@@ -28,6 +30,33 @@ void InitPlotState(std::int32_t width, std::int32_t height);
 
 // One step of x <- y - f(x)*sqrt|b*x - c|, y <- a - x in extended precision.
 void StepOrbit();
+
+// The arithmetic of one step, given the sign t = f(x): the new x uses the old
+// y and the new y the old x; only the two results are rounded to double.
+inline void MapStep(double a, double b, double c, int t, double& x, double& y)
+{
+    const double oldX = x;
+    const Extended root = __builtin_sqrtl(__builtin_fabsl(Extended(b) * oldX - c));
+    x = static_cast<double>(y - t * root);
+    y = static_cast<double>(Extended(a) - oldX);
+}
+
+// Zero, negative zero included, counts as non-negative.
+inline int SignOf(double v)
+{
+    return v >= 0 ? 1 : -1;
+}
+
+// The arguments whose sign the sign functions take, rounded to double.
+inline double XMinusC(double x, double c)
+{
+    return static_cast<double>(Extended(x) - c);
+}
+
+inline double BXMinusC(double b, double x, double c)
+{
+    return static_cast<double>(Extended(b) * x - c);
+}
 
 int SignPlain(double x);
 int SignX(double x);

@@ -34,10 +34,15 @@ public:
 
     // Gives the user interface its turn: pending events are dispatched, and
     // every handler of the window runs inside this call while a run is active.
+    // PlotState holds the run's point and counter during the call, and the
+    // run reads everything afresh after it.
     virtual void HandOver() = 0;
 
     // Called once when a plotting run has ended, however it ended.
     virtual void RunEnded() = 0;
+
+    // Called after every point, only under a policy that repaints each point.
+    virtual void PointDrawn(std::int32_t /*column*/, std::int32_t /*row*/) {}
 
     // Shows the label of the sign function in force.
     virtual void ShowFormulaLabel(const char* label) = 0;

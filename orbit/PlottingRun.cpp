@@ -1,5 +1,6 @@
 #include "PlottingRun.h"
 
+#include "DispatchPolicy.h"
 #include "Extended.h"
 #include "OrbitModel.h"
 #include "PlotHost.h"
@@ -7,7 +8,7 @@
 namespace {
 
 constexpr std::int32_t StepsPerHandOver = 10;
-constexpr std::int32_t StepCountModulus = 2147483647;
+constexpr std::int32_t StepCountLimit = 2147483647;
 
 bool runActive = false;
 
@@ -33,10 +34,173 @@ std::int32_t WrappingAdd(std::int32_t a, std::int32_t b)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-// Zoom*v in extended precision, rounded to a 64-bit integer whose low 32 bits count.
-std::int32_t PixelOffset(double zoom, double v)
+// Handlers change PlotState only inside a dispatch, so between two dispatches
+// the run works on copies of everything it reads, kept in registers.
+struct View {
+    double zoom;
+    std::int32_t centreX;
+    std::int32_t centreY;
+    PixelTarget target;
+};
+
+struct Parameters {
+    double a;
+    double b;
+    double c;
+    SignFunction formula;
+};
+
+View LoadView(const PixelTarget& target)
 {
-    return static_cast<std::int32_t>(static_cast<std::uint64_t>(RoundToInt64(Extended(zoom) * v)));
+    return {PlotState.Zoom, PlotState.CentreX, PlotState.CentreY, target};
+}
+
+Parameters LoadParameters()
+{
+    return {PlotState.a, PlotState.b, PlotState.c, PlotState.FormulaFn};
+}
+
+void Store(double x, double y, std::int32_t count)
+{
+    PlotState.x = x;
+    PlotState.y = y;
+    PlotState.StepCount = count;
+}
+
+// The orbit keeps the step in which the error arose.
+[[noreturn, gnu::cold, gnu::noinline]] void StoreAndRaise(double x, double y, std::int32_t count)
+{
+    Store(x, y, count);
+    RaiseInvalidOperation();
+}
+
+// The sign functions the run knows are stepped inline, without a call.
+enum class Formula { Plain, X, Xc, Bxc, Other };
+
+Formula Classify(SignFunction function)
+{
+    if (function == SignPlain)
+        return Formula::Plain;
+    if (function == SignX)
+        return Formula::X;
+    if (function == SignXc)
+        return Formula::Xc;
+    if (function == SignBxc)
+        return Formula::Bxc;
+    return Formula::Other;
+}
+
+template <Formula F>
+[[gnu::always_inline]] inline int Sign(const Parameters& parameters, double x)
+{
+    if constexpr (F == Formula::Plain || F == Formula::X)
+        return SignOf(x);
+    else if constexpr (F == Formula::Xc)
+        return SignOf(XMinusC(x, parameters.c));
+    else if constexpr (F == Formula::Bxc)
+        return SignOf(BXMinusC(parameters.b, x, parameters.c));
+    else
+        return parameters.formula(x);
+}
+
+// The label a sign function writes at every call: writing it once, at the
+// first step after each dispatch, shows the same.
+template <Formula F>
+void ShowLabel()
+{
+    if constexpr (F == Formula::X)
+        ShowFormulaLabel("x");
+    else if constexpr (F == Formula::Xc)
+        ShowFormulaLabel("xc");
+    else if constexpr (F == Formula::Bxc)
+        ShowFormulaLabel("bxc");
+}
+
+// The rest of a step: the counter wraps, and the point is drawn in its colour
+// at Zoom*x and Zoom*y, each product extended and rounded to a 64-bit integer
+// whose low 32 bits count.
+template <bool RepaintEachPoint>
+[[gnu::always_inline]] inline void DrawPoint(const View& view, double x, double y, std::int32_t& count, PlotHost& host)
+{
+    if (count == StepCountLimit)
+        count = 0;
+    const Extended column = Extended(view.zoom) * x;
+    const Extended row = Extended(view.zoom) * y;
+    const std::int64_t roundedColumn = __builtin_llrintl(column);
+    const std::int64_t roundedRow = __builtin_llrintl(row);
+    if ((roundedColumn == IntegerIndefinite && !IsMinusTwoToThe63(column))
+        || (roundedRow == IntegerIndefinite && !IsMinusTwoToThe63(row))) [[unlikely]]
+        StoreAndRaise(x, y, count);
+    const auto low32 = [](std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(value)); };
+    const std::int32_t pixelColumn = WrappingAdd(low32(roundedColumn), view.centreX);
+    const std::int32_t pixelRow = WrappingAdd(low32(roundedRow), view.centreY);
+    WritePixel(view.target, pixelColumn, pixelRow, PointColour(count));
+    if constexpr (RepaintEachPoint)
+        host.PointDrawn(pixelColumn, pixelRow);
+}
+
+enum class Outcome { Dispatched, Stopped };
+
+// Steps and draws until a hand-over dispatches (the step of that hand-over is
+// then still to be drawn) or sees the stop request.
+template <Formula F, bool RepaintEachPoint>
+Outcome RunUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& policy)
+{
+    ShowLabel<F>();
+    const Parameters parameters = LoadParameters();
+    double x = PlotState.x;
+    double y = PlotState.y;
+    std::int32_t count = PlotState.StepCount;
+    for (;;) {
+        MapStep(parameters.a, parameters.b, parameters.c, Sign<F>(parameters, x), x, y);
+        ++count;
+        if (count % StepsPerHandOver == 0) {
+            if (policy.Due()) {
+                Store(x, y, count);
+                host.HandOver();
+                policy.Dispatched();
+                return Outcome::Dispatched;
+            }
+            if (PlotState.StopFlag) {
+                Store(x, y, count);
+                return Outcome::Stopped;
+            }
+        }
+        DrawPoint<RepaintEachPoint>(view, x, y, count, host);
+    }
+}
+
+template <bool RepaintEachPoint>
+Outcome RunSegment(const View& view, PlotHost& host, DispatchPolicy& policy)
+{
+    switch (Classify(PlotState.FormulaFn)) {
+    case Formula::Plain:
+        return RunUntilDispatch<Formula::Plain, RepaintEachPoint>(view, host, policy);
+    case Formula::X:
+        return RunUntilDispatch<Formula::X, RepaintEachPoint>(view, host, policy);
+    case Formula::Xc:
+        return RunUntilDispatch<Formula::Xc, RepaintEachPoint>(view, host, policy);
+    case Formula::Bxc:
+        return RunUntilDispatch<Formula::Bxc, RepaintEachPoint>(view, host, policy);
+    case Formula::Other:
+        break;
+    }
+    return RunUntilDispatch<Formula::Other, RepaintEachPoint>(view, host, policy);
+}
+
+template <bool RepaintEachPoint>
+void Run(PlotHost& host, DispatchPolicy& policy)
+{
+    View view = LoadView(host.DrawingTarget());
+    while (RunSegment<RepaintEachPoint>(view, host, policy) == Outcome::Dispatched) {
+        EnsureExtendedPrecision();
+        view = LoadView(host.DrawingTarget());
+        if (PlotState.StopFlag)
+            return;
+        std::int32_t count = PlotState.StepCount;
+        DrawPoint<RepaintEachPoint>(view, PlotState.x, PlotState.y, count, host);
+        PlotState.StepCount = count;
+    }
 }
 
 }
@@ -52,21 +216,11 @@ void PlotLoop()
     PlotHost* host = AttachedPlotHost();
     if (runActive || host == nullptr)
         return;
-    ActiveRun run(*host);
+    ActiveRun active(*host);
     EnsureExtendedPrecision();
-    const PixelTarget& target = host->DrawingTarget();
-    for (;;) {
-        StepOrbit();
-        ++PlotState.StepCount;
-        if (PlotState.StepCount % StepsPerHandOver == 0) {
-            host->HandOver();
-            if (PlotState.StopFlag)
-                return;
-        }
-        PlotState.StepCount %= StepCountModulus;
-        const ColourValue colour = PointColour(PlotState.StepCount);
-        const std::int32_t column = WrappingAdd(PixelOffset(PlotState.Zoom, PlotState.x), PlotState.CentreX);
-        const std::int32_t row = WrappingAdd(PixelOffset(PlotState.Zoom, PlotState.y), PlotState.CentreY);
-        WritePixel(target, column, row, colour);
-    }
+    DispatchPolicy& policy = CurrentDispatchPolicy();
+    if (policy.RepaintEachPoint())
+        Run<true>(*host, policy);
+    else
+        Run<false>(*host, policy);
 }

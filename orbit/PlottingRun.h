@@ -12,9 +12,11 @@ void PlotLoop();
 // Whether a plotting run is active.
 bool PlotRunActive();
 
-// The colour of the point of step n (0 to 2147483646).
+// The colour of the point of step n (0 to 2147483646): n * 32 in 32 bits, its
+// remainder by 2147483647 with the sign of the dividend. Every multiple of 32
+// but -2147483648 already lies within the divisor, and that one gives -1.
 inline ColourValue PointColour(std::int32_t n)
 {
     const auto shifted = static_cast<std::int32_t>(static_cast<std::uint32_t>(n) << 5);
-    return shifted % 2147483647;
+    return shifted == INT32_MIN ? -1 : shifted;
 }

@@ -34,3 +34,8 @@ void WindowPlotHost::ShowFormulaLabel(const char* label)
 {
     statusBar->SetPanelText(FormulaPanel, QString::fromLatin1(label));
 }
+
+void WindowPlotHost::PointDrawn(std::int32_t column, std::int32_t row)
+{
+    drawingArea->repaint(column, row, 1, 1);
+}

@@ -23,11 +23,14 @@ class XSession:
         self.runtime = tempfile.TemporaryDirectory()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime.name)
         self.env.pop("QT_QPA_PLATFORM", None)
+        self.output = None
 
     def close(self):
         self.server.terminate()
         self.server.wait(timeout=10)
         self.runtime.cleanup()
+        if self.output is not None:
+            self.output.close()
 
     def __enter__(self):
         return self
@@ -39,7 +42,13 @@ class XSession:
         return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, **kwargs).stdout
 
     def start(self, program):
-        return subprocess.Popen([program], env=self.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        """Starts the program with its output in a file: a pipe nobody reads could fill and stall it."""
+        self.output = tempfile.TemporaryFile(mode="w+")
+        return subprocess.Popen([program], env=self.env, stdout=self.output, stderr=subprocess.STDOUT, text=True)
+
+    def program_output(self):
+        self.output.seek(0)
+        return self.output.read()
 
     def find_window(self, title, timeout=20):
         deadline = time.monotonic() + timeout

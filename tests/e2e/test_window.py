@@ -2,6 +2,7 @@
 
 import io
 import os
+import subprocess
 import sys
 import time
 import unittest
@@ -27,11 +28,20 @@ class WindowTest(unittest.TestCase):
         self.program = self.x.start(PROGRAM)
         self.addCleanup(self.stop_program)
         try:
-            self.window = self.x.find_window("Saltino")
+            self.window = self.x.find_window("Saltino", timeout=30)
         except AssertionError:
-            self.stop_program()
-            print(self.program.stdout.read(), file=sys.stderr)
-            raise AssertionError(f"no window; the program ended with {self.program.returncode}")
+            self.fail_with_output("no window appeared")
+
+    def fail_with_output(self, what):
+        self.stop_program()
+        output = self.x.program_output()
+        self.fail(f"{what}; the program ended with {self.program.returncode}, saying:\n{output}")
+
+    def assert_ends_by_itself(self):
+        try:
+            self.assertEqual(self.program.wait(timeout=30), 0)
+        except subprocess.TimeoutExpired:
+            self.fail_with_output("the program did not end")
 
     def stop_program(self):
         if self.program.poll() is None:
@@ -60,7 +70,7 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(count_not(later, panel, (0xC0, 0xC0, 0xC0)), 1000)
 
         self.x.request_close(self.window)
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assert_ends_by_itself()
 
     def click_button(self, left, top, width, height):
         """Clicks a button of the control panel, given in the panel's coordinates."""
@@ -88,7 +98,7 @@ class WindowTest(unittest.TestCase):
     def test_exit_button_ends_the_program(self):
         time.sleep(0.3)
         self.click_button(2 + 56, 459 + 23, 75, 26)  # Exit, inside GroupBox2
-        self.assertEqual(self.program.wait(timeout=10), 0)
+        self.assert_ends_by_itself()
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "ColourRef.h"
+#include "DispatchPolicy.h"
 #include "Extended.h"
 #include "OrbitModel.h"
 #include "PlotHost.h"
@@ -55,7 +56,11 @@ class TestPlottingRun : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { PlotState = PlotStateRecord(); }
+    void init()
+    {
+        PlotState = PlotStateRecord();
+        SetDispatchPolicy(DispatchPolicy::EveryHandOver());
+    }
 
     void firstPointsAndFirstHandOver()
     {
@@ -265,6 +270,84 @@ private slots:
             QVERIFY(host.handOverCounts.empty());
             QCOMPARE(std::bit_cast<std::uint64_t>(PlotState.x), std::bit_cast<std::uint64_t>(coordinate));
         }
+    }
+
+    // Under the default policy only some hand-overs dispatch, at least a slice
+    // of time apart, and always at a step that is a multiple of ten.
+    void timeSlicedDispatches()
+    {
+        using namespace std::chrono;
+        SetDispatchPolicy(DispatchPolicy::TimeSliced(milliseconds(1), 10));
+        RecordingHost host(Size, Size);
+        StartUpStateCentredAt(Centre, Centre);
+        std::vector<DispatchPolicy::Clock::time_point> times;
+        host.onHandOver = [&] {
+            times.push_back(DispatchPolicy::Clock::now());
+            PlotState.StopFlag = times.size() == 20;
+        };
+        PlotLoop();
+        QCOMPARE(times.size(), std::size_t(20));
+        for (std::size_t i = 1; i < times.size(); ++i)
+            QVERIFY(times[i] - times[i - 1] >= milliseconds(1));
+        for (std::int32_t count : host.handOverCounts)
+            QCOMPARE(count % 10, 0);
+        QVERIFY(host.handOverCounts.back() > 10 * 20);
+        QCOMPARE(PlotState.StepCount, host.handOverCounts.back());
+    }
+
+    // What a dispatch changes counts from the next step on, and the run ends
+    // at the dispatch that sees the stop request, its point undrawn.
+    void timeSlicedChangesAndStop()
+    {
+        SetDispatchPolicy(DispatchPolicy::TimeSliced());
+        RecordingHost host(1000, 1000);
+        StartUpStateCentredAt(500, 500);
+        PlotState.Zoom = 100;
+        std::vector<std::int32_t> changedAt;
+        host.onHandOver = [&] {
+            changedAt.push_back(PlotState.StepCount);
+            if (changedAt.size() == 1) {
+                PlotState.a = 0.5;
+                PlotState.FormulaFn = SignXc;
+            } else if (changedAt.size() == 2) {
+                PlotState.b = 0.7;
+            } else {
+                PlotState.StopFlag = true;
+                host.Erase();
+            }
+        };
+        PlotLoop();
+        QCOMPARE(changedAt.size(), std::size_t(3));
+        QCOMPARE(host.DrawnPixelCount(), 0);
+        QCOMPARE(host.labels, std::vector<std::string>{"xc"});
+        QCOMPARE(PlotState.StepCount, changedAt[2]);
+        const double x = PlotState.x;
+        const double y = PlotState.y;
+        InitPlotState(0, 0);
+        for (std::int32_t step = 0; step < changedAt[2]; ++step) {
+            if (step == changedAt[0]) {
+                PlotState.a = 0.5;
+                PlotState.FormulaFn = SignXc;
+            }
+            if (step == changedAt[1])
+                PlotState.b = 0.7;
+            StepOrbit();
+        }
+        QCOMPARE(x, PlotState.x);
+        QCOMPARE(y, PlotState.y);
+    }
+
+    // A stop request already standing when the run is entered ends it at its
+    // first hand-over, whether or not that one dispatches.
+    void standingStopEndsAtTheFirstHandOver()
+    {
+        SetDispatchPolicy(DispatchPolicy::TimeSliced(std::chrono::hours(1)));
+        RecordingHost host(Size, Size);
+        StartUpStateCentredAt(Centre, Centre);
+        PlotState.StopFlag = true;
+        PlotLoop();
+        QCOMPARE(PlotState.StepCount, 10);
+        QCOMPARE(host.DrawnPixelCount(), 6);
     }
 
     void noHostOnlyShifts()

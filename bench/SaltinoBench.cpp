@@ -1,0 +1,288 @@
+// Measures the plotting run in the real main window against the bare step
+// rate, the latency of events while it draws, its repaints and its memory,
+// under our dispatch policy and under a plain port's (a dispatch at every
+// tenth step, a repaint after every point). One line per figure, the ratio
+// to its reference first.
+//
+//   saltino_bench [seconds per run]     (QT_QPA_PLATFORM picks the platform)
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "Application.h"
+#include "DispatchPolicy.h"
+#include "OrbitModel.h"
+#include "PaintBox.h"
+#include "PlottingRun.h"
+#include "Saltino1.h"
+#include "XKeySender.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration duration)
+{
+    return std::chrono::duration<double>(duration).count();
+}
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void Report(double ratio, const char* figure, const std::string& detail)
+{
+    std::printf("%6.2f  %-44s %s\n", ratio, figure, detail.c_str());
+    std::fflush(stdout);
+}
+
+std::string Format(const char* format, double a, double b = 0, double c = 0)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+// StepOrbit alone in a tight loop.
+double BareStepRate(double seconds)
+{
+    const PlotStateRecord saved = PlotState;
+    InitPlotState(0, 0);
+    std::int64_t steps = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point now = start;
+    while (Seconds(now - start) < seconds) {
+        for (int i = 0; i < 100000; ++i)
+            StepOrbit();
+        steps += 100000;
+        now = Clock::now();
+    }
+    const double rate = static_cast<double>(steps) / Seconds(now - start);
+    PlotState = saved;
+    return rate;
+}
+
+std::size_t ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    std::size_t resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// An event posted from another thread, stamped with the moment it entered the queue.
+class StampedEvent : public QEvent {
+public:
+    static const QEvent::Type Kind;
+    StampedEvent() : QEvent(Kind), posted(Clock::now()) {}
+    Clock::time_point posted;
+};
+const QEvent::Type StampedEvent::Kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class LatencyProbe : public QObject {
+public:
+    std::vector<double> latencies;
+    std::atomic<Clock::time_point::rep> keySent{0};
+    std::vector<double> keyLatencies;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != StampedEvent::Kind)
+            return QObject::event(event);
+        latencies.push_back(Milliseconds(Clock::now() - static_cast<StampedEvent*>(event)->posted));
+        return true;
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && keySent.load() != 0) {
+            keyLatencies.push_back(Milliseconds(Clock::now() - Clock::time_point(Clock::duration(keySent.exchange(0)))));
+        }
+        return false;
+    }
+};
+
+// Paints of the drawing area and the longest time between two of them.
+class PaintProbe : public QObject {
+public:
+    int paints = 0;
+    Clock::time_point last{};
+    Clock::duration longestGap{};
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const Clock::time_point now = Clock::now();
+            if (paints++ > 0)
+                longestGap = std::max(longestGap, now - last);
+            last = now;
+        }
+        return false;
+    }
+};
+
+struct RunFigures {
+    double stepRate = 0;
+    double paintsPerSecond = 0;
+    double longestPaintGapMs = 0;
+    std::vector<double> latencies;
+    std::vector<double> keyLatencies;
+    bool finalStateShown = false;
+};
+
+// Posts stamped events, and under X real key presses, at random moments.
+class Prodder {
+public:
+    Prodder(LatencyProbe* probe, bool x11) : probe(probe)
+    {
+        if (x11)
+            keys = std::make_unique<XKeySender>();
+        thread = std::thread([this] { Run(); });
+    }
+    ~Prodder()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void Run()
+    {
+        std::mt19937 random(12345);
+        std::uniform_int_distribution<int> pause(1000, 9000);
+        bool keyTurn = false;
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+            if (keys && keys->Connected() && keyTurn) {
+                probe->keySent = Clock::now().time_since_epoch().count();
+                keys->PressShift();
+            } else {
+                QCoreApplication::postEvent(probe, new StampedEvent);
+            }
+            keyTurn = !keyTurn;
+        }
+    }
+
+    LatencyProbe* probe;
+    std::unique_ptr<XKeySender> keys;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+RunFigures MeasureRun(TForm1& window, const DispatchPolicy& policy, double seconds)
+{
+    SetDispatchPolicy(policy);
+    auto* area = window.findChild<PaintBox*>(QStringLiteral("PaintBox1"));
+    PaintProbe paints;
+    area->installEventFilter(&paints);
+    LatencyProbe probe;
+    qApp->installEventFilter(&probe);
+    RunFigures figures;
+    const std::int64_t before = PlotState.StepCount;
+    Clock::time_point start;
+    {
+        Prodder prodder(&probe, QGuiApplication::platformName() == QLatin1String("xcb"));
+        QTimer::singleShot(static_cast<int>(seconds * 1000), [] { PlotState.StopFlag = true; });
+        start = Clock::now();
+        QMetaObject::invokeMethod(&window, "StartButtonClick");
+    }
+    const Clock::duration elapsed = Clock::now() - start;
+    figures.stepRate = static_cast<double>(PlotState.StepCount - before) / Seconds(elapsed);
+    figures.paintsPerSecond = paints.paints / Seconds(elapsed);
+    figures.longestPaintGapMs = Milliseconds(paints.longestGap);
+    figures.latencies = probe.latencies;
+    figures.keyLatencies = probe.keyLatencies;
+    qApp->removeEventFilter(&probe);
+    area->removeEventFilter(&paints);
+
+    // Once stopped, the screen itself holds the run's last point.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QPoint origin = area->mapTo(&window, QPoint(0, 0));
+    const QImage shown = window.screen()->grabWindow(window.winId(), origin.x(), origin.y(), area->width(), area->height())
+                             .toImage().convertToFormat(QImage::Format_RGB32);
+    figures.finalStateShown = shown == area->Canvas();
+    return figures;
+}
+
+void ReportRun(const char* name, const RunFigures& figures, double bareRate)
+{
+    const std::string label = std::string(name);
+    Report(figures.stepRate / bareRate, (label + ": step rate / bare step rate").c_str(),
+           Format("%.2f / %.2f M steps/s", figures.stepRate / 1e6, bareRate / 1e6));
+    const double p99 = Percentile(figures.latencies, 0.99);
+    Report(p99 / 5.0, (label + ": posted event latency p99 / 5 ms").c_str(),
+           Format("p50 %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(figures.latencies, 0.5), p99,
+                  Percentile(figures.latencies, 1.0)) + " over " + std::to_string(figures.latencies.size()));
+    if (!figures.keyLatencies.empty()) {
+        const double keyP99 = Percentile(figures.keyLatencies, 0.99);
+        Report(keyP99 / 5.0, (label + ": X key press latency p99 / 5 ms").c_str(),
+               Format("p50 %.3f ms, p99 %.3f ms, max %.3f ms", Percentile(figures.keyLatencies, 0.5), keyP99,
+                      Percentile(figures.keyLatencies, 1.0)) + " over " + std::to_string(figures.keyLatencies.size()));
+    }
+    Report(figures.paintsPerSecond / 50.0, (label + ": repaints per second / 50").c_str(),
+           Format("%.1f a second, longest gap %.1f ms", figures.paintsPerSecond, figures.longestPaintGapMs));
+    Report(figures.finalStateShown ? 1.0 : 0.0, (label + ": screen shows the final state").c_str(),
+           figures.finalStateShown ? "yes" : "no");
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApplication(argc, argv);
+    Application::Initialize(QStringLiteral("Saltino"));
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
+    std::printf("platform %s, %.1f s a run\n", qPrintable(QGuiApplication::platformName()), seconds);
+
+    TForm1 window;
+    QTimer::singleShot(0, [] { PlotState.StopFlag = true; });
+    window.Show();
+    QElapsedTimer waiting;
+    waiting.start();
+    while ((PlotState.StepCount == 0 || PlotRunActive()) && waiting.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+
+    const double bareRate = BareStepRate(seconds);
+    const RunFigures ours = MeasureRun(window, DispatchPolicy::TimeSliced(), seconds);
+    const double bareAgain = BareStepRate(seconds);
+    const RunFigures literal = MeasureRun(window, DispatchPolicy::EveryHandOver(true), std::min(seconds, 1.0));
+
+    const double bare = (bareRate + bareAgain) / 2;
+    ReportRun("ours", ours, bare);
+    ReportRun("plain port", literal, bare);
+    const double resident = static_cast<double>(ResidentBytes()) / (1024.0 * 1024.0);
+    Report(resident / 80.0, "resident memory / 80 MB", Format("%.1f MB", resident));
+    return 0;
+}
