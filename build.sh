@@ -26,26 +26,36 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build DIRECTORY [CMAKE OPTION...]
 build() {
-    cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-    cmake --build "$build_dir" --parallel "$(nproc)"
+    local dir=$1
+    shift
+    cmake -S "$here" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    cmake --build "$dir" --parallel "$(nproc)"
 }
 
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}" "${run_packages[@]}"
-    build -DBUILD_TESTING=OFF
+    build "$build_dir" -DBUILD_TESTING=OFF
     exec "$build_dir/ui/saltino"
     ;;
 test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
-    build -DBUILD_TESTING=ON
-    cd "$build_dir"
-    ctest --output-on-failure --parallel "$(nproc)"
+    build "$build_dir" -DBUILD_TESTING=ON
+    (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)")
+    # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer;
+    # any report fails it.
+    build "$build_dir-sanitizers" -DBUILD_TESTING=ON -DSALTINO_SANITIZE=ON
+    cd "$build_dir-sanitizers"
+    ASAN_OPTIONS=detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
+        ctest --output-on-failure --parallel "$(nproc)"
     ;;
 bench)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
-    build -DBUILD_TESTING=OFF -DSALTINO_BUILD_BENCHMARK=ON
+    build "$build_dir" -DBUILD_TESTING=OFF -DSALTINO_BUILD_BENCHMARK=ON
     "$here/bench/run.sh" "$build_dir/bench/saltino_bench"
     ;;
 *)

@@ -88,7 +88,8 @@ class XSession:
             event = protocol.event.ClientMessage(window=target, client_type=protocols,
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             target.send_event(event, event_mask=X.NoEventMask)
-            connection.flush()
+            # A round trip: the server has handled the request before the connection goes.
+            connection.sync()
         finally:
             connection.close()
 

@@ -2,6 +2,7 @@
 
 import io
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -33,15 +34,21 @@ class WindowTest(unittest.TestCase):
             self.fail_with_output("no window appeared")
 
     def fail_with_output(self, what):
+        if self.program.poll() is None and shutil.which("gdb"):
+            stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
+                                    capture_output=True, text=True, timeout=120).stdout
+            print(stacks, file=sys.stderr)
         self.stop_program()
         output = self.x.program_output()
         self.fail(f"{what}; the program ended with {self.program.returncode}, saying:\n{output}")
 
     def assert_ends_by_itself(self):
         try:
-            self.assertEqual(self.program.wait(timeout=30), 0)
+            code = self.program.wait(timeout=30)
         except subprocess.TimeoutExpired:
             self.fail_with_output("the program did not end")
+        if code != 0:
+            self.fail_with_output("the program failed")
 
     def stop_program(self):
         if self.program.poll() is None:
