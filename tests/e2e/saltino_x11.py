@@ -12,7 +12,7 @@ from Xlib import X, display as xdisplay, protocol
 class XSession:
     """An Xvfb server on a free display, stopped when the session ends."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, home=None):
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
@@ -22,6 +22,11 @@ class XSession:
             self.display = ":" + pipe.readline().strip()
         self.runtime = tempfile.TemporaryDirectory()
         self.env = dict(os.environ, DISPLAY=self.display, XDG_RUNTIME_DIR=self.runtime.name)
+        if home is not None:
+            self.env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                            XDG_DATA_HOME=os.path.join(home, ".local", "share"),
+                            XDG_CACHE_HOME=os.path.join(home, ".cache"),
+                            XDG_STATE_HOME=os.path.join(home, ".local", "state"))
         self.env.pop("QT_QPA_PLATFORM", None)
         self.output = None
 
@@ -66,6 +71,39 @@ class XSession:
             key, _, value = line.partition("=")
             values[key] = int(value)
         return values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]
+
+    def windows(self, title):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                               env=self.env, capture_output=True, text=True)
+        return [int(window) for window in found.stdout.split()]
+
+    def wait_for_other_window(self, title, known, timeout=20):
+        """A newly shown window with the title, besides those known."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            new = [window for window in self.windows(title) if window not in known]
+            if new:
+                return new[0]
+            time.sleep(0.1)
+        raise AssertionError(f"no new window titled {title!r}")
+
+    def wait_until_gone(self, window, timeout=20):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if window not in self.windows(".*"):
+                return
+            time.sleep(0.1)
+        raise AssertionError(f"window {window} is still shown")
+
+    def keys(self, window, *keys):
+        """Gives the window the focus, as there is no window manager to do it, and types."""
+        self.run("xdotool", "windowfocus", "--sync", str(window))
+        for key in keys:
+            self.run("xdotool", "key", "--clearmodifiers", key)
+            time.sleep(0.1)
+
+    def type_text(self, text):
+        self.run("xdotool", "type", "--delay", "50", text)
 
     def click(self, x, y):
         self.run("xdotool", "mousemove", str(x), str(y), "click", "1")

@@ -18,6 +18,7 @@
 #include "Saltino1.h"
 #include "StatusBar.h"
 #include "SystemColours.h"
+#include "TrackBar.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -449,6 +450,70 @@ private slots:
         Click(window.get(), "Button6");
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
         QVERIFY(QGuiApplication::clipboard()->image().isNull());
+    }
+
+    // A far-out point at a high zoom is reported once; the program carries on,
+    // and Start resumes the orbit once the point fits the pixel range again.
+    void farOutPointIsSurvived()
+    {
+        PlotState.FormulaFn = SignX;
+        PlotState.a = PlotState.b = PlotState.c = 0;
+        PlotState.x = 0;
+        PlotState.y = 1e18;
+        PlotState.Zoom = 10;
+        int reports = 0;
+        QTimer reporter;
+        connect(&reporter, &QTimer::timeout, this, [&] {
+            if (auto* message = qobject_cast<MessageWindow*>(QApplication::activeModalWidget())) {
+                ++reports;
+                QCOMPARE(message->text(), QStringLiteral("Invalid floating point operation."));
+                message->accept();
+            }
+        });
+        reporter.start(5);
+        Click(window.get(), "StartButton");
+        QTest::qWait(50);
+        QCOMPARE(reports, 1);
+        QVERIFY(!PlotRunActive());
+        QVERIFY(!PlotState.StopFlag);
+        QCOMPARE(PlotState.x, 1e18);
+
+        QTest::keyClick(Find<TrackBar>(window.get(), "TrackBarFactor"), Qt::Key_Home);
+        QCOMPARE(PlotState.Zoom, 0.0);
+        const std::int32_t steps = PlotState.StepCount;
+        QTimer::singleShot(20, [] { PlotState.StopFlag = true; });
+        Click(window.get(), "StartButton");
+        QCOMPARE(reports, 1);
+        QVERIFY(PlotState.StepCount > steps + 1000);
+    }
+
+    // The counter wraps at full speed within a minute: a run across it goes on
+    // with the same orbit and hands over on both sides.
+    void runAcrossTheCounterWrap()
+    {
+        const std::int32_t start = 2147483647 - 200000;
+        PlotState.StepCount = start;
+        InitPlotState(0, 0);
+        PlotState.CentreX = 256;
+        PlotState.CentreY = 263;
+        std::vector<std::int32_t> dispatchCounts;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            dispatchCounts.push_back(PlotState.StepCount);
+            if (PlotState.StepCount > 0 && PlotState.StepCount < start && PlotState.StepCount > 100000)
+                PlotState.StopFlag = true;
+        });
+        probe.start(0);
+        Click(window.get(), "StartButton");
+        probe.stop();
+        QVERIFY(PlotState.StepCount < start);
+        for (std::int32_t count : dispatchCounts)
+            QCOMPARE(count % 10, 0);
+        QVERIFY(std::any_of(dispatchCounts.begin(), dispatchCounts.end(), [&](std::int32_t count) { return count > start; }));
+        QVERIFY(CountOtherThan(DrawingArea(window.get())->Canvas(), White) > 0);
+        const double x = PlotState.x;
+        const double y = PlotState.y;
+        QCOMPARE(QPointF(x, y), Replay(2147483647 - start + PlotState.StepCount));
     }
 
 private:

@@ -68,6 +68,21 @@ private slots:
         QVERIFY(!window->isVisible());
     }
 
+    // Closing the window while one of the program's dialogs is open ends it.
+    void closeWhileADialogIsOpen()
+    {
+        QTimer::singleShot(30, [this] {
+            QTimer::singleShot(30, [this] {
+                QVERIFY(QApplication::activeModalWidget());
+                window->close();
+            });
+            QTest::mouseClick(Find<QPushButton>(window.get(), "Button3"), Qt::LeftButton);
+        });
+        window->Show();
+        QCOMPARE(Application::Run(), 0);
+        EndedAfterARun();
+    }
+
 private:
     static void EndedAfterARun()
     {

@@ -1,0 +1,73 @@
+"""The real program writes no files and keeps no settings, whatever the user does."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from saltino_x11 import XSession
+
+PROGRAM = os.environ["SALTINO_PROGRAM"]
+PANEL_LEFT = 512
+
+
+class NoFilesTest(unittest.TestCase):
+    def test_every_command_writes_nothing(self):
+        home = tempfile.TemporaryDirectory()
+        self.addCleanup(home.cleanup)
+        for folder in (".config", ".local/share", ".local/state", ".cache"):
+            os.makedirs(os.path.join(home.name, folder))
+        x = XSession(home=home.name)
+        self.addCleanup(x.close)
+        program = x.start(PROGRAM)
+        self.addCleanup(lambda: program.poll() is None and program.kill())
+        window = x.find_window("Saltino", timeout=30)
+        left, top, _, _ = x.geometry(window)
+
+        def button(panel_left, panel_top, width, height):
+            x.click(left + PANEL_LEFT + panel_left + width // 2, top + panel_top + height // 2)
+            time.sleep(0.3)
+
+        time.sleep(0.5)
+        button(70, 14, 36, 26)     # Stop
+        button(22, 14, 44, 26)     # Start
+        button(113, 14, 40, 26)    # Clear
+        button(16, 336, 75, 25)    # x y Info
+        button(51, 440, 75, 25)    # Capture
+        x.clipboard("TARGETS")
+        x.click(left + PANEL_LEFT + 32 + 6, top + 128 + 8)  # formula 2
+        x.click(left + PANEL_LEFT + 38 + 100, top + 193 + 10)  # slider a, a page step
+        button(70, 14, 36, 26)     # Stop
+
+        button(96, 336, 75, 25)    # ?
+        about = x.wait_for_other_window("Saltino", [window])
+        x.keys(about, "Return")
+        x.wait_until_gone(about)
+
+        button(40, 376, 97, 25)    # Background Color
+        picker = x.wait_for_other_window("Color", [])
+        x.keys(picker, "alt+d", "alt+r", "ctrl+a")
+        x.type_text("200")
+        x.keys(picker, "alt+a", "Return")
+        x.wait_until_gone(picker)
+        time.sleep(0.3)
+        shot = x.screenshot(os.path.join(tempfile.gettempdir(), "saltino-no-files.png"))
+        self.assertEqual(shot.getpixel((left + 2, top + 2)), (200, 0, 0), "the defined colour is the background")
+
+        button(40, 376, 97, 25)    # Background Color again, cancelled
+        picker = x.wait_for_other_window("Color", [])
+        x.keys(picker, "Escape")
+        x.wait_until_gone(picker)
+
+        button(2 + 56, 459 + 23, 75, 26)  # Exit
+        self.assertEqual(program.wait(timeout=30), 0, x.program_output())
+
+        written = [os.path.join(root, name) for root, _, names in os.walk(home.name) for name in names]
+        written += [os.path.join(root, name) for root, _, names in os.walk(x.runtime.name) for name in names]
+        self.assertEqual(written, [], "the program wrote files")
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
