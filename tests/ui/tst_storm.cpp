@@ -92,7 +92,12 @@ private slots:
         QVERIFY(IsSliderValue(PlotState.c, 10));
         QVERIFY(IsSliderValue(PlotState.Zoom, 100));
         QVERIFY(PlotState.StepCount >= 0 && PlotState.StepCount <= 2147483646);
+#ifndef __SANITIZE_ADDRESS__
         QVERIFY2(residentAtEnd < residentAfterWarmUp + 20 * 1048576, "resident memory grew");
+#else
+        // AddressSanitizer keeps freed memory in quarantine, so the resident
+        // size grows by design; its leak check takes the place of this one.
+#endif
 
         const double x = PlotState.x;
         const double y = PlotState.y;
