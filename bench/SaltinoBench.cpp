@@ -18,19 +18,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
 
 #include "Application.h"
 #include "DispatchPolicy.h"
 #include "OrbitModel.h"
 #include "PaintBox.h"
 #include "PlottingRun.h"
+#include "ResidentMemory.h"
 #include "Saltino1.h"
 #include "XKeySender.h"
 
@@ -78,15 +77,6 @@ double BareStepRate(double seconds)
     const double rate = static_cast<double>(steps) / Seconds(now - start);
     PlotState = saved;
     return rate;
-}
-
-std::size_t ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
 double Percentile(std::vector<double> values, double fraction)

@@ -3,9 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include <fstream>
 #include <random>
-#include <unistd.h>
 
 #include "Application.h"
 #include "Clipboard.h"
@@ -15,20 +13,12 @@
 #include "OrbitModel.h"
 #include "PlottingRun.h"
 #include "RadioButton.h"
+#include "ResidentMemory.h"
 #include "Saltino1.h"
 #include "TrackBar.h"
 #include "WindowFixture.h"
 
 namespace {
-
-std::size_t ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    std::size_t pages = 0;
-    std::size_t resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 // Whether v is k / divisor for a whole k from 0 to 1000, as the sliders give it.
 bool IsSliderValue(double v, int divisor)
