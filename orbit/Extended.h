@@ -24,14 +24,12 @@ void EnsureExtendedPrecision();
 
 [[noreturn]] void RaiseInvalidOperation();
 
-// The x87 gives a value it cannot round into 64 bits, or not a number, as this
-// one, which otherwise stands only for -2^63 itself.
-constexpr std::int64_t IntegerIndefinite = INT64_MIN;
-
-// Whether a rounding that gave IntegerIndefinite was a real -2^63.
-inline bool IsMinusTwoToThe63(Extended value)
+// Whether rounding value gave the x87's "integer indefinite", its answer for a
+// value outside the signed 64-bit range or not a number; that same pattern
+// otherwise stands only for -2^63 itself.
+inline bool RoundedOutOfRange(Extended value, std::int64_t rounded)
 {
-    return value >= -0x1p63L && value < -0x1p63L + 1;
+    return rounded == INT64_MIN && !(value >= -0x1p63L && value < -0x1p63L + 1);
 }
 
 // Rounds to nearest, ties to even, as a signed 64-bit value; a value outside that
@@ -39,7 +37,7 @@ inline bool IsMinusTwoToThe63(Extended value)
 inline std::int64_t RoundToInt64(Extended value)
 {
     const std::int64_t rounded = __builtin_llrintl(value);
-    if (rounded == IntegerIndefinite && !IsMinusTwoToThe63(value)) [[unlikely]]
+    if (RoundedOutOfRange(value, rounded)) [[unlikely]]
         RaiseInvalidOperation();
     return rounded;
 }

@@ -29,18 +29,18 @@ int SignPlain(double x)
 
 int SignX(double x)
 {
-    ShowFormulaLabel("x");
+    ShowFormulaLabel(LabelX);
     return SignOf(x);
 }
 
 int SignXc(double x)
 {
-    ShowFormulaLabel("xc");
+    ShowFormulaLabel(LabelXc);
     return SignOf(XMinusC(x, PlotState.c));
 }
 
 int SignBxc(double x)
 {
-    ShowFormulaLabel("bxc");
+    ShowFormulaLabel(LabelBxc);
     return SignOf(BXMinusC(PlotState.b, x, PlotState.c));
 }

@@ -58,6 +58,12 @@ inline double BXMinusC(double b, double x, double c)
     return static_cast<double>(Extended(b) * x - c);
 }
 
+// The labels the sign functions show. One object each, so that an unchanged
+// label is known by its address wherever it is written from.
+inline constexpr char LabelX[] = "x";
+inline constexpr char LabelXc[] = "xc";
+inline constexpr char LabelBxc[] = "bxc";
+
 int SignPlain(double x);
 int SignX(double x);
 int SignXc(double x);

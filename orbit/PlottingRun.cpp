@@ -109,11 +109,11 @@ template <Formula F>
 void ShowLabel()
 {
     if constexpr (F == Formula::X)
-        ShowFormulaLabel("x");
+        ShowFormulaLabel(LabelX);
     else if constexpr (F == Formula::Xc)
-        ShowFormulaLabel("xc");
+        ShowFormulaLabel(LabelXc);
     else if constexpr (F == Formula::Bxc)
-        ShowFormulaLabel("bxc");
+        ShowFormulaLabel(LabelBxc);
 }
 
 // The rest of a step: the counter wraps, and the point is drawn in its colour
@@ -128,8 +128,7 @@ template <bool RepaintEachPoint>
     const Extended row = Extended(view.zoom) * y;
     const std::int64_t roundedColumn = __builtin_llrintl(column);
     const std::int64_t roundedRow = __builtin_llrintl(row);
-    if ((roundedColumn == IntegerIndefinite && !IsMinusTwoToThe63(column))
-        || (roundedRow == IntegerIndefinite && !IsMinusTwoToThe63(row))) [[unlikely]]
+    if (RoundedOutOfRange(column, roundedColumn) || RoundedOutOfRange(row, roundedRow)) [[unlikely]]
         StoreAndRaise(x, y, count);
     const auto low32 = [](std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(value)); };
     const std::int32_t pixelColumn = WrappingAdd(low32(roundedColumn), view.centreX);
