@@ -51,6 +51,9 @@ SystemColourTable MakeSystemColourTable(const QPalette& palette)
 
 QColor ColourToQColor(ColourValue colour)
 {
+    // Only a system colour needs the table.
+    if (colour >= 0)
+        return QColor::fromRgb(ColourToArgb(colour, nullptr));
     const SystemColourTable table = MakeSystemColourTable(QApplication::palette());
     return QColor::fromRgb(ColourToArgb(colour, table.data()));
 }
