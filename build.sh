@@ -44,6 +44,10 @@ test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
     build "$build_dir" -DBUILD_TESTING=ON
     (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)")
+    # The whole suite once more with the software extended arithmetic, which
+    # must draw the same figure bit for bit.
+    build "$build_dir-soft" -DBUILD_TESTING=ON -DSALTINO_SOFT_EXTENDED=ON
+    (cd "$build_dir-soft" && ctest --output-on-failure --parallel "$(nproc)")
     # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer;
     # any report fails it.
     build "$build_dir-sanitizers" -DBUILD_TESTING=ON -DSALTINO_SANITIZE=ON

@@ -26,6 +26,7 @@
 
 #include "Application.h"
 #include "DispatchPolicy.h"
+#include "Extended.h"
 #include "OrbitModel.h"
 #include "PaintBox.h"
 #include "PlottingRun.h"
@@ -77,6 +78,46 @@ double BareStepRate(double seconds)
     const double rate = static_cast<double>(steps) / Seconds(now - start);
     PlotState = saved;
     return rate;
+}
+
+// Keeps the loop below from being optimised away.
+volatile std::int64_t ArithmeticChecksum;
+
+// The map's step and the point's offsets in a tight loop, in the given arithmetic.
+template <typename Real>
+double ArithmeticStepRate(double seconds)
+{
+    const double a = 0.3, b = 2.4, c = 1.0;
+    double x = 1, y = 1;
+    std::int64_t checksum = 0;
+    std::int64_t steps = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point now = start;
+    while (Seconds(now - start) < seconds) {
+        for (int i = 0; i < 100000; ++i) {
+            MapStep<Real>(a, b, c, SignOf(x), x, y);
+            std::int64_t column, row;
+            ScaledOffset<Real>(1.0, x, column);
+            ScaledOffset<Real>(1.0, y, row);
+            checksum += column ^ row;
+        }
+        steps += 100000;
+        now = Clock::now();
+    }
+    ArithmeticChecksum = checksum;
+    return static_cast<double>(steps) / Seconds(now - start);
+}
+
+void ReportArithmetic(double seconds)
+{
+    const double software = ArithmeticStepRate<SoftExtended>(seconds);
+#if SALTINO_X87
+    const double hardware = ArithmeticStepRate<long double>(seconds);
+    Report(software / hardware, "software extended: step rate / x87 step rate",
+           Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6));
+#else
+    Report(1.0, "software extended: step rate", Format("%.2f M steps/s", software / 1e6));
+#endif
 }
 
 double Percentile(std::vector<double> values, double fraction)
@@ -272,6 +313,7 @@ int main(int argc, char* argv[])
     const double bare = (bareRate + bareAgain) / 2;
     ReportRun("ours", ours, bare);
     ReportRun("plain port", literal, bare);
+    ReportArithmetic(seconds);
     const double resident = static_cast<double>(ResidentBytes()) / (1024.0 * 1024.0);
     Report(resident / 80.0, "resident memory / 80 MB", Format("%.1f MB", resident));
     return 0;

@@ -1,5 +1,7 @@
 #include "Extended.h"
 
+#if SALTINO_X87
+
 namespace {
 
 constexpr std::uint16_t ExceptionMasks = 0x003F;
@@ -18,6 +20,14 @@ void EnsureExtendedPrecision()
     if (wanted != current)
         asm volatile("fldcw %0" : : "m"(wanted));
 }
+
+#else
+
+void EnsureExtendedPrecision()
+{
+}
+
+#endif
 
 void RaiseInvalidOperation()
 {

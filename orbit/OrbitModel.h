@@ -33,12 +33,21 @@ void StepOrbit();
 
 // The arithmetic of one step, given the sign t = f(x): the new x uses the old
 // y and the new y the old x; only the two results are rounded to double.
+template <typename Real = Extended>
 inline void MapStep(double a, double b, double c, int t, double& x, double& y)
 {
     const double oldX = x;
-    const Extended root = __builtin_sqrtl(__builtin_fabsl(Extended(b) * oldX - c));
+    const Real root = Sqrt(Abs(Real(b) * oldX - c));
     x = static_cast<double>(y - t * root);
-    y = static_cast<double>(Extended(a) - oldX);
+    y = static_cast<double>(Real(a) - oldX);
+}
+
+// Where a coordinate is drawn: the extended product Zoom*v rounded to a 64-bit
+// integer; false where that rounding is an invalid operation.
+template <typename Real = Extended>
+inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
+{
+    return TryRoundToInt64(Real(zoom) * v, offset);
 }
 
 // Zero, negative zero included, counts as non-negative.
@@ -48,14 +57,16 @@ inline int SignOf(double v)
 }
 
 // The arguments whose sign the sign functions take, rounded to double.
+template <typename Real = Extended>
 inline double XMinusC(double x, double c)
 {
-    return static_cast<double>(Extended(x) - c);
+    return static_cast<double>(Real(x) - c);
 }
 
+template <typename Real = Extended>
 inline double BXMinusC(double b, double x, double c)
 {
-    return static_cast<double>(Extended(b) * x - c);
+    return static_cast<double>(Real(b) * x - c);
 }
 
 // The labels the sign functions show. One object each, so that an unchanged

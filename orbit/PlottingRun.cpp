@@ -124,11 +124,11 @@ template <bool RepaintEachPoint>
 {
     if (count == StepCountLimit)
         count = 0;
-    const Extended column = Extended(view.zoom) * x;
-    const Extended row = Extended(view.zoom) * y;
-    const std::int64_t roundedColumn = __builtin_llrintl(column);
-    const std::int64_t roundedRow = __builtin_llrintl(row);
-    if (RoundedOutOfRange(column, roundedColumn) || RoundedOutOfRange(row, roundedRow)) [[unlikely]]
+    std::int64_t roundedColumn;
+    std::int64_t roundedRow;
+    const bool columnValid = ScaledOffset(view.zoom, x, roundedColumn);
+    const bool rowValid = ScaledOffset(view.zoom, y, roundedRow);
+    if (!(columnValid && rowValid)) [[unlikely]]
         StoreAndRaise(x, y, count);
     const auto low32 = [](std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(value)); };
     const std::int32_t pixelColumn = WrappingAdd(low32(roundedColumn), view.centreX);

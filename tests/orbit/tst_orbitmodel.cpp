@@ -193,6 +193,7 @@ private slots:
         }
     }
 
+#if SALTINO_X87
     void precisionControlIsRestored()
     {
         const std::uint16_t singlePrecision = 0x007F;
@@ -206,6 +207,7 @@ private slots:
         StepOrbit();
         QCOMPARE(Bits(PlotState.x), 0x3FDFFE13A98C979Dull);
     }
+#endif
 
     void roundToInt64_data()
     {
