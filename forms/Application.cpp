@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLocale>
 
+#include "Accessibility.h"
 #include "MessageWindow.h"
 
 namespace {
@@ -17,6 +18,7 @@ void Application::Initialize(const QString& title)
 {
     SetTitle(title);
     ReadLocaleSettings();
+    InstallAccessibility();
     // Layouts name the classic 8-point dialog font; a metric-compatible sans
     // serif keeps their captions inside their controls.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),

@@ -8,6 +8,9 @@
 // whether or not the position changed.
 class TrackBar : public QSlider {
     Q_OBJECT
+    // What a position stands for, position / valueDivisor, as assistive
+    // technology reads and sets it.
+    Q_PROPERTY(int valueDivisor READ valueDivisor WRITE setValueDivisor)
 
 public:
     explicit TrackBar(QWidget* parent = nullptr);
@@ -15,6 +18,9 @@ public:
     int Position() const { return value(); }
     // Clamps into the range; raises the change event only for a new position.
     void SetPosition(int position) { setValue(position); }
+
+    int valueDivisor() const { return divisor; }
+    void setValueDivisor(int value) { divisor = value > 0 ? value : 1; }
 
 signals:
     void OnChange();
@@ -32,4 +38,5 @@ private:
     void Notify(Handle&& handle);
 
     bool inUserEvent = false;
+    int divisor = 1;
 };

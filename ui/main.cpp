@@ -8,7 +8,11 @@ int main(int argc, char* argv[])
 {
     QApplication qtApplication(argc, argv);
     Application::Initialize(QStringLiteral("Saltino"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/saltino.png")));
+    QApplication::setDesktopFileName(QStringLiteral(SALTINO_APP_ID));
+    QIcon icon(QStringLiteral(":/saltino.png"));
+    for (const int size : {48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/saltino-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
     TForm1 form1;
     form1.Show();
     return Application::Run();
