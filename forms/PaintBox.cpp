@@ -13,9 +13,15 @@ PaintBox::PaintBox(QWidget* parent)
     NewCanvas();
 }
 
+QSize PaintBox::PixelSize() const
+{
+    return (QSizeF(size()) * devicePixelRatioF()).toSize();
+}
+
 void PaintBox::NewCanvas()
 {
-    canvas = QImage(size(), QImage::Format_RGB32);
+    canvas = QImage(PixelSize(), QImage::Format_RGB32);
+    canvas.setDevicePixelRatio(devicePixelRatioF());
     // bits() detaches once here, so writes through the cached pointer never
     // copy the image.
     target.bits = reinterpret_cast<std::uint32_t*>(canvas.bits());
@@ -34,10 +40,15 @@ void PaintBox::Erase()
 
 void PaintBox::paintEvent(QPaintEvent* event)
 {
+    // Moved to a screen of another scale: a canvas of the new resolution.
+    if (canvas.devicePixelRatio() != devicePixelRatioF())
+        NewCanvas();
     if (erasePending)
         Erase();
     QPainter painter(this);
-    painter.drawImage(event->rect(), canvas, event->rect());
+    const QRectF dirty = event->rect();
+    const qreal ratio = canvas.devicePixelRatio();
+    painter.drawImage(dirty, canvas, QRectF(dirty.topLeft() * ratio, dirty.size() * ratio));
 }
 
 void PaintBox::resizeEvent(QResizeEvent* event)

@@ -7,7 +7,8 @@
 #include "SystemColours.h"
 
 // The drawing area. Points are written straight into its canvas through
-// Target(); the widget only shows the canvas. What shows behind the points is
+// Target(); the widget only shows the canvas. The canvas has one pixel for each
+// pixel of the screen, so on a scaled screen a point is one device pixel. What shows behind the points is
 // the colour of the window the area lies in: a resize, an Erase() and a change
 // of that colour wipe the drawing.
 class PaintBox : public QWidget {
@@ -20,6 +21,9 @@ public:
     const PixelTarget& Target() const { return target; }
 
     const QImage& Canvas() const { return canvas; }
+
+    // The drawing area's size in pixels of the screen it is shown on.
+    QSize PixelSize() const;
 
     // Fills the canvas with the background colour at once.
     void Erase();

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <cmath>
+
 PictureBox::PictureBox(QWidget* parent) : QWidget(parent)
 {
 }
@@ -23,5 +25,9 @@ void PictureBox::paintEvent(QPaintEvent*)
         ++decodeCount;
     }
     QPainter painter(this);
+    // On a screen scaled by a whole number each picture pixel becomes a block
+    // of screen pixels; only a fractional scale needs smoothing.
+    const qreal ratio = devicePixelRatioF();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, ratio != std::floor(ratio));
     painter.drawImage(0, 0, decoded);
 }

@@ -89,7 +89,8 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     Application::Guard([this] {
-        InitPlotState(ui->PaintBox1->width(), ui->PaintBox1->height());
+        const QSize pixels = ui->PaintBox1->PixelSize();
+        InitPlotState(pixels.width(), pixels.height());
         ui->TrackBarA->SetPosition(SliderPosition(PlotState.a, ParameterDivisor));
         ui->TrackBarB->SetPosition(SliderPosition(PlotState.b, ParameterDivisor));
         ui->TrackBarC->SetPosition(SliderPosition(PlotState.c, ParameterDivisor));
@@ -105,8 +106,9 @@ void TForm1::FormActivate()
 void TForm1::FormResize()
 {
     Application::Guard([this] {
-        PlotState.CentreX = ui->PaintBox1->width() / 2;
-        PlotState.CentreY = ui->PaintBox1->height() / 2;
+        const QSize pixels = ui->PaintBox1->PixelSize();
+        PlotState.CentreX = pixels.width() / 2;
+        PlotState.CentreY = pixels.height() / 2;
     });
 }
 

@@ -35,7 +35,9 @@ void WindowPlotHost::ShowFormulaLabel(const char* label)
     statusBar->SetPanelText(FormulaPanel, QString::fromLatin1(label));
 }
 
+// The point is a canvas pixel; the widget repaints in its own units.
 void WindowPlotHost::PointDrawn(std::int32_t column, std::int32_t row)
 {
-    drawingArea->repaint(column, row, 1, 1);
+    const qreal ratio = drawingArea->Canvas().devicePixelRatio();
+    drawingArea->repaint(QRectF(column / ratio, row / ratio, 1 / ratio, 1 / ratio).toAlignedRect());
 }
