@@ -13,8 +13,10 @@
 // x87's own where it is there and chosen, the same in software elsewhere.
 #if SALTINO_SOFT_EXTENDED
 using Extended = SoftExtended;
-#else
+#elif SALTINO_X87
 using Extended = long double;
+#else
+#error "No x87 extended format here: build with SALTINO_SOFT_EXTENDED"
 #endif
 
 // Raised where the x87 would raise its invalid-operation exception; the hardware
