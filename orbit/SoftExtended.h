@@ -78,6 +78,15 @@ private:
     static SoftExtended DefaultNaN() { return {Kind::NaN, true, TopBit | QuietBit, 0}; }
     static SoftExtended PropagatedNaN(const SoftExtended& left, const SoftExtended& right);
     static SoftExtended Rounded(bool negative, Wide wide, std::int32_t exponent);
+    // The significand without its lowest `count` bits, 1 to 64, rounded to
+    // nearest with ties to even; the result may carry into one bit more.
+    static std::uint64_t RoundedOff(std::uint64_t significand, int count)
+    {
+        const std::uint64_t kept = count == 64 ? 0 : significand >> count;
+        const std::uint64_t rest = count == 64 ? significand : significand & ((std::uint64_t(1) << count) - 1);
+        const std::uint64_t half = std::uint64_t(1) << (count - 1);
+        return kept + ((rest > half) | ((rest == half) & kept & 1));
+    }
     static SoftExtended Sum(const SoftExtended& left, const SoftExtended& right);
     // A sum with a zero, an infinity or a NaN in it.
     static SoftExtended SpecialSum(const SoftExtended& left, const SoftExtended& right);
@@ -234,41 +243,25 @@ inline SoftExtended::operator double() const
     const std::int32_t dropped = top >= -1022 ? 11 : 11 + (-1022 - top);
     if (dropped > 64)
         return std::bit_cast<double>(sign);
-    const std::uint64_t kept = dropped == 64 ? 0 : significand >> dropped;
-    const std::uint64_t rest = dropped == 64 ? significand : significand & ((std::uint64_t(1) << dropped) - 1);
-    const std::uint64_t half = std::uint64_t(1) << (dropped - 1);
-    const std::uint64_t roundUp = (rest > half) | ((rest == half) & kept & 1);
     // The leading bit of a normal value adds one to the biased exponent field,
     // and a carry out of the fraction moves into it, up to infinity.
     const std::uint64_t biased = top >= -1022 ? static_cast<std::uint64_t>(top + 1022) : 0;
-    return std::bit_cast<double>(sign | ((biased << 52) + kept + roundUp));
+    return std::bit_cast<double>(sign | ((biased << 52) + RoundedOff(significand, dropped)));
 }
 
 inline bool TryRoundToInt64(const SoftExtended& value, std::int64_t& rounded)
 {
     using Kind = SoftExtended::Kind;
-    rounded = INT64_MIN;
-    if (value.kind == Kind::Zero) {
-        rounded = 0;
+    rounded = value.kind == Kind::Zero ? 0 : INT64_MIN;
+    if (value.kind == Kind::Zero)
         return true;
-    }
     if (value.kind != Kind::Finite)
         return false;
     // From 2^63 up only -2^63 itself is in range.
-    if (value.exponent >= 0) {
-        const bool lowest = value.exponent == 0 && value.significand == SoftExtended::TopBit && value.negative;
-        return lowest;
-    }
-    std::uint64_t magnitude;
-    if (value.exponent < -64)
-        magnitude = 0;
-    else {
-        const std::int32_t shift = -value.exponent;
-        const std::uint64_t whole = shift == 64 ? 0 : value.significand >> shift;
-        const std::uint64_t rest = shift == 64 ? value.significand : value.significand & ((std::uint64_t(1) << shift) - 1);
-        const std::uint64_t half = std::uint64_t(1) << (shift - 1);
-        magnitude = whole + ((rest > half) | ((rest == half) & whole & 1));
-    }
+    if (value.exponent >= 0)
+        return value.exponent == 0 && value.significand == SoftExtended::TopBit && value.negative;
+    // Below 2^-1 in magnitude, the value rounds to zero.
+    const std::uint64_t magnitude = value.exponent < -64 ? 0 : SoftExtended::RoundedOff(value.significand, -value.exponent);
     if (magnitude > SoftExtended::TopBit || (magnitude == SoftExtended::TopBit && !value.negative))
         return false;
     rounded = value.negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
