@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "Application.h"
-#include "Form.h"
 #include "NumberFormat.h"
 #include "TrackBar.h"
 
