@@ -61,21 +61,31 @@ std::string Format(const char* format, double a, double b = 0, double c = 0)
     return text;
 }
 
+// Steps a second of a batch of 100000 steps run again and again for the given time.
+template <class Batch>
+double StepsPerSecond(double seconds, Batch&& runBatch)
+{
+    constexpr int BatchSteps = 100000;
+    std::int64_t steps = 0;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point now = start;
+    while (Seconds(now - start) < seconds) {
+        runBatch(BatchSteps);
+        steps += BatchSteps;
+        now = Clock::now();
+    }
+    return static_cast<double>(steps) / Seconds(now - start);
+}
+
 // StepOrbit alone in a tight loop.
 double BareStepRate(double seconds)
 {
     const PlotStateRecord saved = PlotState;
     InitPlotState(0, 0);
-    std::int64_t steps = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point now = start;
-    while (Seconds(now - start) < seconds) {
-        for (int i = 0; i < 100000; ++i)
+    const double rate = StepsPerSecond(seconds, [](int steps) {
+        for (int i = 0; i < steps; ++i)
             StepOrbit();
-        steps += 100000;
-        now = Clock::now();
-    }
-    const double rate = static_cast<double>(steps) / Seconds(now - start);
+    });
     PlotState = saved;
     return rate;
 }
@@ -90,22 +100,17 @@ double ArithmeticStepRate(double seconds)
     const double a = 0.3, b = 2.4, c = 1.0;
     double x = 1, y = 1;
     std::int64_t checksum = 0;
-    std::int64_t steps = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point now = start;
-    while (Seconds(now - start) < seconds) {
-        for (int i = 0; i < 100000; ++i) {
+    const double rate = StepsPerSecond(seconds, [&](int steps) {
+        for (int i = 0; i < steps; ++i) {
             MapStep<Real>(a, b, c, SignOf(x), x, y);
             std::int64_t column, row;
             ScaledOffset<Real>(1.0, x, column);
             ScaledOffset<Real>(1.0, y, row);
             checksum += column ^ row;
         }
-        steps += 100000;
-        now = Clock::now();
-    }
+    });
     ArithmeticChecksum = checksum;
-    return static_cast<double>(steps) / Seconds(now - start);
+    return rate;
 }
 
 void ReportArithmetic(double seconds)
