@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "FormulaSign.h"
 #include "OrbitModel.h"
 
 namespace {
@@ -38,10 +39,7 @@ int main()
         std::uint64_t hash = 1469598103934665603u;
         const auto mix = [&hash](std::uint64_t value) { hash = (hash ^ value) * 1099511628211u; };
         for (int step = 0; step < Steps; ++step) {
-            const int sign = orbit.formula == 2   ? SignOf(XMinusC(x, orbit.c))
-                             : orbit.formula == 3 ? SignOf(BXMinusC(orbit.b, x, orbit.c))
-                                                  : SignOf(x);
-            MapStep(orbit.a, orbit.b, orbit.c, sign, x, y);
+            MapStep(orbit.a, orbit.b, orbit.c, FormulaSign(orbit.formula, orbit.b, orbit.c, x), x, y);
             std::int64_t column = 0;
             std::int64_t row = 0;
             const bool valid = ScaledOffset(orbit.zoom, x, column) && ScaledOffset(orbit.zoom, y, row);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "Extended.h"
+#include "FormulaSign.h"
 #include "OrbitModel.h"
 #include "SoftExtended.h"
 #include "X87Extended.h"
@@ -152,20 +153,6 @@ private:
 double SliderValue(int k, int divisor)
 {
     return static_cast<double>(static_cast<long double>(k) / divisor);
-}
-
-template <typename Real>
-int Sign(int formula, double b, double c, double x)
-{
-    switch (formula) {
-    case 2:
-        return SignOf(XMinusC<Real>(x, c));
-    case 3:
-        return SignOf(BXMinusC<Real>(b, x, c));
-    default:
-        break;
-    }
-    return SignOf(x);
 }
 
 }
@@ -337,8 +324,8 @@ private slots:
         double softX = x;
         double softY = y;
         for (int step = 1; step <= 1500000; ++step) {
-            MapStep<long double>(a, b, c, Sign<long double>(formula, b, c, x), x, y);
-            MapStep<SoftExtended>(a, b, c, Sign<SoftExtended>(formula, b, c, softX), softX, softY);
+            MapStep<long double>(a, b, c, FormulaSign<long double>(formula, b, c, x), x, y);
+            MapStep<SoftExtended>(a, b, c, FormulaSign<SoftExtended>(formula, b, c, softX), softX, softY);
             if (Bits(x) != Bits(softX) || Bits(y) != Bits(softY))
                 QFAIL(qPrintable(QStringLiteral("step %1: %2 %3, software %4 %5")
                                      .arg(step).arg(Bits(x), 0, 16).arg(Bits(y), 0, 16)
