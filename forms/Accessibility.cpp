@@ -67,11 +67,8 @@ QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
 
 }
 
+// Qt keeps a factory once, however often it is installed.
 void InstallAccessibility()
 {
-    static bool installed = false;
-    if (installed)
-        return;
-    installed = true;
     QAccessible::installFactory(CreateInterface);
 }
