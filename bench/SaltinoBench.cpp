@@ -18,8 +18,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -77,14 +79,16 @@ double StepsPerSecond(double seconds, Batch&& runBatch)
     return static_cast<double>(steps) / Seconds(now - start);
 }
 
-// StepOrbit alone in a tight loop.
+// StepOrbit alone in a tight loop, in the given arithmetic.
+template <typename Real = Extended>
 double BareStepRate(double seconds)
 {
     const PlotStateRecord saved = PlotState;
     InitPlotState(0, 0);
     const double rate = StepsPerSecond(seconds, [](int steps) {
         for (int i = 0; i < steps; ++i)
-            StepOrbit();
+            MapStep<Real>(PlotState.a, PlotState.b, PlotState.c, PlotState.FormulaFn(PlotState.x), PlotState.x,
+                          PlotState.y);
     });
     PlotState = saved;
     return rate;
@@ -113,16 +117,32 @@ double ArithmeticStepRate(double seconds)
     return rate;
 }
 
-void ReportArithmetic(double seconds)
+void ReportArithmetic(double seconds, [[maybe_unused]] double windowRate)
 {
     const double software = ArithmeticStepRate<SoftExtended>(seconds);
 #if SALTINO_X87
     const double hardware = ArithmeticStepRate<long double>(seconds);
     Report(software / hardware, "software extended: step rate / x87 step rate",
            Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6));
+#if SALTINO_SOFT_EXTENDED
+    const double bareX87 = BareStepRate<long double>(seconds);
+    Report(windowRate / bareX87, "step rate in the window / bare x87 step rate",
+           Format("%.2f / %.2f M steps/s", windowRate / 1e6, bareX87 / 1e6));
+#endif
 #else
     Report(1.0, "software extended: step rate", Format("%.2f M steps/s", software / 1e6));
 #endif
+}
+
+// The processor's name as the kernel gives it.
+std::string ProcessorName()
+{
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line))
+        if (line.rfind("model name", 0) == 0 && line.find(':') != std::string::npos)
+            return line.substr(line.find(':') + 2);
+    return "unknown processor";
 }
 
 double Percentile(std::vector<double> values, double fraction)
@@ -300,7 +320,8 @@ int main(int argc, char* argv[])
     QApplication qtApplication(argc, argv);
     Application::Initialize(QStringLiteral("Saltino"));
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    std::printf("platform %s, %.1f s a run\n", qPrintable(QGuiApplication::platformName()), seconds);
+    std::printf("platform %s, %.1f s a run, %s\n", qPrintable(QGuiApplication::platformName()), seconds,
+                ProcessorName().c_str());
 
     TForm1 window;
     QTimer::singleShot(0, [] { PlotState.StopFlag = true; });
@@ -318,7 +339,7 @@ int main(int argc, char* argv[])
     const double bare = (bareRate + bareAgain) / 2;
     ReportRun("ours", ours, bare);
     ReportRun("plain port", literal, bare);
-    ReportArithmetic(seconds);
+    ReportArithmetic(seconds, ours.stepRate);
     const double resident = static_cast<double>(ResidentBytes()) / (1024.0 * 1024.0);
     Report(resident / 80.0, "resident memory / 80 MB", Format("%.1f MB", resident));
     return 0;

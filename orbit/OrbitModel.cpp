@@ -36,11 +36,11 @@ int SignX(double x)
 int SignXc(double x)
 {
     ShowFormulaLabel(LabelXc);
-    return SignOf(XMinusC(x, PlotState.c));
+    return SignOfXMinusC(x, PlotState.c);
 }
 
 int SignBxc(double x)
 {
     ShowFormulaLabel(LabelBxc);
-    return SignOf(BXMinusC(PlotState.b, x, PlotState.c));
+    return SignOfBXMinusC(PlotState.b, x, PlotState.c);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "Extended.h"
+#include "FusedStep.h"
 
 // A sign function of the map: -1 or +1 by the sign of its argument.
 using SignFunction = int (*)(double x);
@@ -31,11 +34,18 @@ void InitPlotState(std::int32_t width, std::int32_t height);
 // One step of x <- y - f(x)*sqrt|b*x - c|, y <- a - x in extended precision.
 void StepOrbit();
 
+// The software type's arithmetic is fused wherever the operands allow it.
+template <typename Real>
+inline constexpr bool Fused = std::is_same_v<Real, SoftExtended>;
+
 // The arithmetic of one step, given the sign t = f(x): the new x uses the old
 // y and the new y the old x; only the two results are rounded to double.
 template <typename Real = Extended>
 inline void MapStep(double a, double b, double c, int t, double& x, double& y)
 {
+    if constexpr (Fused<Real>)
+        if (FusedStep::MapStep(a, b, c, t, x, y)) [[likely]]
+            return;
     const double oldX = x;
     const Real root = Sqrt(Abs(Real(b) * oldX - c));
     x = static_cast<double>(y - t * root);
@@ -47,6 +57,9 @@ inline void MapStep(double a, double b, double c, int t, double& x, double& y)
 template <typename Real = Extended>
 inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
+    if constexpr (Fused<Real>)
+        if (FusedStep::ScaledOffset(zoom, v, offset)) [[likely]]
+            return true;
     return TryRoundToInt64(Real(zoom) * v, offset);
 }
 
@@ -67,6 +80,28 @@ template <typename Real = Extended>
 inline double BXMinusC(double b, double x, double c)
 {
     return static_cast<double>(Real(b) * x - c);
+}
+
+// The signs the sign functions take. The difference of a double and a finite
+// c rounds to the sign of the exact difference, zero to +0, never to -0.
+template <typename Real = Extended>
+inline int SignOfXMinusC(double x, double c)
+{
+    if constexpr (Fused<Real>)
+        if (std::isfinite(c)) [[likely]]
+            return x >= c ? 1 : -1;
+    return SignOf(XMinusC<Real>(x, c));
+}
+
+template <typename Real = Extended>
+inline int SignOfBXMinusC(double b, double x, double c)
+{
+    if constexpr (Fused<Real>) {
+        bool negative;
+        if (FusedStep::BXMinusCNegative(b, x, c, negative)) [[likely]]
+            return negative ? -1 : 1;
+    }
+    return SignOf(BXMinusC<Real>(b, x, c));
 }
 
 // The labels the sign functions show. One object each, so that an unchanged

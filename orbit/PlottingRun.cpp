@@ -96,9 +96,9 @@ template <Formula F>
     if constexpr (F == Formula::Plain || F == Formula::X)
         return SignOf(x);
     else if constexpr (F == Formula::Xc)
-        return SignOf(XMinusC(x, parameters.c));
+        return SignOfXMinusC(x, parameters.c);
     else if constexpr (F == Formula::Bxc)
-        return SignOf(BXMinusC(parameters.b, x, parameters.c));
+        return SignOfBXMinusC(parameters.b, x, parameters.c);
     else
         return parameters.formula(x);
 }

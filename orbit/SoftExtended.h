@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "RoundedOff.h"
+
 // An extended real in software, for processors without the x87: a 64-bit
 // significand, every result rounded to nearest with ties to even, and the x87's
 // answers for zeros, infinities and NaNs. A finite value is
@@ -78,15 +80,6 @@ private:
     static SoftExtended DefaultNaN() { return {Kind::NaN, true, TopBit | QuietBit, 0}; }
     static SoftExtended PropagatedNaN(const SoftExtended& left, const SoftExtended& right);
     static SoftExtended Rounded(bool negative, Wide wide, std::int32_t exponent);
-    // The significand without its lowest `count` bits, 1 to 64, rounded to
-    // nearest with ties to even; the result may carry into one bit more.
-    static std::uint64_t RoundedOff(std::uint64_t significand, int count)
-    {
-        const std::uint64_t kept = count == 64 ? 0 : significand >> count;
-        const std::uint64_t rest = count == 64 ? significand : significand & ((std::uint64_t(1) << count) - 1);
-        const std::uint64_t half = std::uint64_t(1) << (count - 1);
-        return kept + ((rest > half) | ((rest == half) & kept & 1));
-    }
     static SoftExtended Sum(const SoftExtended& left, const SoftExtended& right);
     // A sum with a zero, an infinity or a NaN in it.
     static SoftExtended SpecialSum(const SoftExtended& left, const SoftExtended& right);
@@ -261,7 +254,7 @@ inline bool TryRoundToInt64(const SoftExtended& value, std::int64_t& rounded)
     if (value.exponent >= 0)
         return value.exponent == 0 && value.significand == SoftExtended::TopBit && value.negative;
     // Below 2^-1 in magnitude, the value rounds to zero.
-    const std::uint64_t magnitude = value.exponent < -64 ? 0 : SoftExtended::RoundedOff(value.significand, -value.exponent);
+    const std::uint64_t magnitude = value.exponent < -64 ? 0 : RoundedOff(value.significand, -value.exponent);
     if (magnitude > SoftExtended::TopBit || (magnitude == SoftExtended::TopBit && !value.negative))
         return false;
     rounded = value.negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);

@@ -9,9 +9,9 @@ int FormulaSign(int formula, double b, double c, double x)
 {
     switch (formula) {
     case 2:
-        return SignOf(XMinusC<Real>(x, c));
+        return SignOfXMinusC<Real>(x, c);
     case 3:
-        return SignOf(BXMinusC<Real>(b, x, c));
+        return SignOfBXMinusC<Real>(b, x, c);
     default:
         return SignOf(x);
     }

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "RoundedOff.h"
+
+// The map's step, its sign arguments and the point's rounding in software,
+// fused: the same roundings as the software extended type, on significands
+// kept in registers, without its cases for zeros, infinities and NaNs. It
+// takes operands whose magnitudes lie in [2^-511, 2^512); from there no result
+// it forms can leave the range of normal doubles, so it checks no ranges on
+// the way either. For any other operand it declines, and the caller takes the
+// general type.
+namespace FusedStep {
+
+using Wide = unsigned __int128;
+
+inline constexpr std::uint64_t TopBit = std::uint64_t(1) << 63;
+
+// The biased double exponents of the magnitudes taken: [2^-511, 2^512).
+inline constexpr std::uint32_t LeastBiasedExponent = 1023 - 511;
+inline constexpr std::uint32_t GreatestBiasedExponent = 1023 + 511;
+
+// A zero has a zero significand and this exponent, far below any other, so
+// that a sum shifts it out entirely.
+inline constexpr std::int32_t ZeroExponent = -(1 << 20);
+
+// sign * significand * 2^exponent, the significand's top bit set, or zero.
+struct Value {
+    std::uint64_t significand;
+    std::int32_t exponent;
+    std::uint32_t negative;
+};
+
+inline bool Accepted(double v)
+{
+    const auto biased = static_cast<std::uint32_t>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF);
+    return biased - LeastBiasedExponent <= GreatestBiasedExponent - LeastBiasedExponent;
+}
+
+// A double the step accepts.
+inline Value Unpack(double v)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(v);
+    return {(bits << 11) | TopBit, static_cast<std::int32_t>((bits >> 52) & 0x7FF) - 1086,
+            static_cast<std::uint32_t>(bits >> 63)};
+}
+
+inline Value Negated(Value value)
+{
+    value.negative ^= 1;
+    return value;
+}
+
+// A 128-bit value with its top bit set, times 2^exponent, rounded to 64 bits.
+// Rounding decisions follow the chaotic orbit, so none of them branches.
+inline Value Rounded(std::uint32_t negative, Wide wide, std::int32_t exponent)
+{
+    const auto low = static_cast<std::uint64_t>(wide);
+    std::uint64_t high = static_cast<std::uint64_t>(wide >> 64);
+    high += (low > TopBit) | ((low == TopBit) & (high & 1));
+    // A carry out of all 64 bits leaves zero behind: the value is 2^64.
+    const std::uint64_t carried = high == 0;
+    return {high | (carried << 63), exponent + 64 + static_cast<std::int32_t>(carried), negative};
+}
+
+inline Value Product(const Value& left, const Value& right)
+{
+    const Wide wide = Wide(left.significand) * right.significand;
+    // Two significands with their top bits set give 127 or 128 bits.
+    const auto short127 = static_cast<int>((wide >> 127) ^ 1);
+    return Rounded(left.negative ^ right.negative, wide << short127, left.exponent + right.exponent - short127);
+}
+
+// Exact zero sums are +0, as in the x87's rounding to nearest.
+inline Value Sum(const Value& left, const Value& right)
+{
+    // Which operand has the larger exponent follows the orbit: the two are
+    // ordered by masks, not branches.
+    const std::uint64_t swap = -std::uint64_t(left.exponent < right.exponent);
+    const std::uint64_t significands = (left.significand ^ right.significand) & swap;
+    const auto exponents = (left.exponent ^ right.exponent) & static_cast<std::int32_t>(swap);
+    const auto signs = (left.negative ^ right.negative) & static_cast<std::uint32_t>(swap);
+    const std::int32_t largerExponent = left.exponent ^ exponents;
+    const std::uint32_t largerNegative = left.negative ^ signs;
+    const auto distance = static_cast<int>(
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(largerExponent - (right.exponent ^ exponents)), 127));
+    // 62 guard bits below the significands leave the top bit for the sign of
+    // the total; the bits shifted out of the smaller survive as a sticky bit.
+    const Wide smallerWide = Wide(right.significand ^ significands) << 62;
+    const bool dropped = (distance != 0) & ((smallerWide << ((128 - distance) & 127)) != 0);
+    const Wide aligned = (smallerWide >> distance) | Wide(dropped);
+    const Wide subtract = -Wide(left.negative != right.negative);
+    const Wide total = (Wide(left.significand ^ significands) << 62) + ((aligned ^ subtract) - subtract);
+    // Only operands of one exponent can give a negative total.
+    const Wide flip = -(total >> 127);
+    const Wide magnitude = (total ^ flip) - flip;
+    if (magnitude == 0) [[unlikely]]
+        return {0, ZeroExponent, 0};
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(magnitude));
+    return Rounded(largerNegative ^ static_cast<std::uint32_t>(flip & 1), magnitude << shift,
+                   largerExponent - 62 - shift);
+}
+
+// The integer square root of the radicand, rounded to nearest, from a
+// candidate within one of it; a candidate past 2^64 - 1 has wrapped round.
+[[gnu::cold, gnu::noinline]] inline std::uint64_t ExactRoundedRoot(Wide radicand, std::uint64_t root)
+{
+    if (root < TopBit)
+        root = UINT64_MAX;
+    while (Wide(root) * root > radicand)
+        --root;
+    while (root != UINT64_MAX && Wide(root + 1) * (root + 1) <= radicand)
+        ++root;
+    // An exact half is impossible: round up when the radicand is past
+    // (root + 1/2)^2. The radicand stays below (2^64 - 1/2)^2, so the rounded
+    // root still has 64 bits.
+    return root + ((radicand - Wide(root) * root) > root);
+}
+
+// The square root of the magnitude, rounded to 64 bits.
+inline Value Root(const Value& value)
+{
+    // A zero goes through as a one, and comes out as the zero it was.
+    const bool zero = value.significand == 0;
+    const std::uint64_t significand = zero ? TopBit : value.significand;
+    // The radicand as a 127- or 128-bit integer with an even power of two, so
+    // that its integer square root has exactly 64 bits.
+    const int shift = 64 - (value.exponent & 1);
+    const Wide radicand = Wide(significand) << shift;
+    // A double estimate within 2^12 of the root, in [2^63, 2^64 - 2^11]: an
+    // integer, as doubles of that size are.
+    const auto high = static_cast<std::uint64_t>(radicand >> 64);
+    const double estimate = std::min(
+        std::sqrt(static_cast<double>(static_cast<std::int64_t>(high >> 1)) * 2.0) * 0x1p32, 0x1p64 - 0x1p11);
+    const double halfReciprocal = 0x1p15 / estimate;
+    const std::uint64_t first = static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate - 0x1p63)) + TopBit;
+    // One Newton step gives the root's distance from the estimate to within
+    // 2^-35; rounding it rounds the root, unless it lies close to a half.
+    const auto remainder = static_cast<__int128>(radicand - Wide(first) * first);
+    const double distance = static_cast<double>(static_cast<std::int64_t>(remainder >> 16)) * halfReciprocal;
+    const double biased = distance + 8192.5;
+    const auto whole = static_cast<std::int64_t>(biased);
+    const double fraction = biased - static_cast<double>(whole);
+    std::uint64_t root = first + static_cast<std::uint64_t>(whole - 8192);
+    if (fraction < 0x1p-30 || fraction > 1 - 0x1p-30) [[unlikely]]
+        root = ExactRoundedRoot(radicand, root);
+    return {zero ? 0 : root, zero ? ZeroExponent : (value.exponent - shift) >> 1, 0};
+}
+
+// The nearest double, ties to even, of a value whose rounding is a normal double or zero.
+inline double ToDouble(const Value& value)
+{
+    // The leading bit adds one to the biased exponent field, and a carry out
+    // of the fraction moves into it.
+    const std::uint64_t field = static_cast<std::uint64_t>(value.exponent + 63 + 1022) << 52;
+    const std::uint64_t bits = (std::uint64_t(value.negative) << 63) | (field + RoundedOff(value.significand, 11));
+    return std::bit_cast<double>(bits & -std::uint64_t(value.significand != 0));
+}
+
+// x <- y - t*sqrt|b*x - c|, y <- a - x for t = 1 or -1; false, and nothing
+// changed, for operands outside the accepted range.
+inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
+{
+    if (!(Accepted(a) & Accepted(b) & Accepted(c) & Accepted(x) & Accepted(y) & ((t == 1) | (t == -1))))
+        [[unlikely]]
+        return false;
+    const Value oldX = Unpack(x);
+    const Value root = Root(Sum(Product(Unpack(b), oldX), Negated(Unpack(c))));
+    // Subtracting t*root is adding root with the opposite sign.
+    const Value subtrahend = {root.significand, root.exponent, static_cast<std::uint32_t>(t > 0)};
+    x = ToDouble(Sum(Unpack(y), subtrahend));
+    y = ToDouble(Sum(Unpack(a), Negated(oldX)));
+    return true;
+}
+
+// Whether b*x - c, rounded, is negative; false, and nothing set, outside the accepted range.
+inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
+{
+    if (!(Accepted(b) & Accepted(x) & Accepted(c))) [[unlikely]]
+        return false;
+    negative = Sum(Product(Unpack(b), Unpack(x)), Negated(Unpack(c))).negative != 0;
+    return true;
+}
+
+// Zoom*v rounded to extended and then to a 64-bit integer; false, and
+// nothing set, outside the accepted range or where the integer reaches 2^63
+// in magnitude, which is left to the general type's rules.
+inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
+{
+    if (!(Accepted(zoom) & Accepted(v))) [[unlikely]]
+        return false;
+    const Value product = Product(Unpack(zoom), Unpack(v));
+    if (product.exponent >= 0) [[unlikely]]
+        return false;
+    // Below 2^-1 in magnitude, the product rounds to zero.
+    const std::uint64_t magnitude =
+        product.exponent < -64 ? 0 : RoundedOff(product.significand, std::min(-product.exponent, 64));
+    if (magnitude >= TopBit) [[unlikely]]
+        return false;
+    const std::uint64_t sign = -std::uint64_t(product.negative);
+    offset = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+    return true;
+}
+
+}

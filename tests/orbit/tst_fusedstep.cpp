@@ -1,0 +1,345 @@
+#include <QtTest>
+
+#include <bit>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "Extended.h"
+#include "FusedStep.h"
+#include "OrbitModel.h"
+#include "X87Extended.h"
+
+// The fused step against the x87 itself: every intermediate the step rounds,
+// at the edges of the range it takes and on random operands inside it.
+namespace {
+
+using FusedStep::Value;
+
+long double LongDouble(const Value& value)
+{
+    const long double magnitude = std::ldexp(static_cast<long double>(value.significand), value.exponent);
+    return value.negative != 0 ? -magnitude : magnitude;
+}
+
+std::uint64_t Bits(double value)
+{
+    return std::bit_cast<std::uint64_t>(value);
+}
+
+QString Hex(long double value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%La", value);
+    return QString::fromLatin1(text);
+}
+
+struct Operands {
+    double a, b, c, x, y;
+    int t;
+};
+
+// The first intermediate in which the fused step and the x87 differ, or nothing.
+QString StepMismatch(const Operands& o)
+{
+    const long double product = static_cast<long double>(o.b) * o.x;
+    const long double difference = product - o.c;
+    const long double root = Sqrt(Abs(difference));
+    const auto x87X = static_cast<double>(o.y - o.t * root);
+    const auto x87Y = static_cast<double>(static_cast<long double>(o.a) - o.x);
+
+    const Value fusedProduct = FusedStep::Product(FusedStep::Unpack(o.b), FusedStep::Unpack(o.x));
+    const Value fusedDifference = FusedStep::Sum(fusedProduct, FusedStep::Negated(FusedStep::Unpack(o.c)));
+    const Value fusedRoot = FusedStep::Root(fusedDifference);
+    double x = o.x;
+    double y = o.y;
+    if (!FusedStep::MapStep(o.a, o.b, o.c, o.t, x, y))
+        return QStringLiteral("declined");
+    if (LongDouble(fusedProduct) != product)
+        return QStringLiteral("b*x %1, x87 %2").arg(Hex(LongDouble(fusedProduct)), Hex(product));
+    if (LongDouble(fusedDifference) != difference)
+        return QStringLiteral("b*x - c %1, x87 %2").arg(Hex(LongDouble(fusedDifference)), Hex(difference));
+    if (LongDouble(fusedRoot) != root)
+        return QStringLiteral("root %1, x87 %2").arg(Hex(LongDouble(fusedRoot)), Hex(root));
+    if (Bits(x) != Bits(x87X) || Bits(y) != Bits(x87Y))
+        return QStringLiteral("x, y %1 %2, x87 %3 %4").arg(Hex(x), Hex(y), Hex(x87X), Hex(x87Y));
+    return {};
+}
+
+// The general software type where the fused step declines.
+QString FallbackMismatch(const Operands& o)
+{
+    double x = o.x, y = o.y, softX = o.x, softY = o.y;
+    MapStep<long double>(o.a, o.b, o.c, o.t, x, y);
+    MapStep<SoftExtended>(o.a, o.b, o.c, o.t, softX, softY);
+    if (Bits(x) != Bits(softX) || Bits(y) != Bits(softY))
+        return QStringLiteral("x, y %1 %2, x87 %3 %4").arg(Hex(softX), Hex(softY), Hex(x), Hex(y));
+    return {};
+}
+
+constexpr double Largest = 0x1.fffffffffffffp511;
+constexpr double Smallest = 0x1p-511;
+
+}
+
+class TestFusedStep : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { EnsureExtendedPrecision(); }
+
+    void edges_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<double>("c");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<int>("t");
+        QTest::addColumn<bool>("accepted");
+        const double third = 1.0 / 2.4;
+        QTest::newRow("start-up") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 1 << true;
+        // b*x within an ulp or two of c: the difference cancels all but a few bits.
+        QTest::newRow("cancellation") << 0.3 << 2.4 << 1.0 << third << 0.7 << 1 << true;
+        QTest::newRow("cancellation, next x") << 0.3 << 2.4 << 1.0 << std::nextafter(third, 1.0) << 0.7 << -1 << true;
+        QTest::newRow("cancellation, previous x") << 0.3 << 2.4 << 1.0 << std::nextafter(third, 0.0) << 0.7 << 1 << true;
+        QTest::newRow("zero radicand") << 0.3 << 0.5 << 1.0 << 2.0 << 0.7 << 1 << true;
+        QTest::newRow("zero radicand, t = -1") << 0.3 << 0.5 << 1.0 << 2.0 << -0.7 << -1 << true;
+        QTest::newRow("x = y - root exactly") << 0.3 << 0.5 << 0.25 << 1.0 << 0.5 << 1 << true;
+        QTest::newRow("a = x") << 1.5 << 2.4 << 1.0 << 1.5 << 1.0 << 1 << true;
+        QTest::newRow("largest") << Largest << Largest << Largest << Largest << -Largest << 1 << true;
+        QTest::newRow("largest, b*x far above c") << 0.3 << Largest << 0.1 << Largest << 1.0 << -1 << true;
+        QTest::newRow("smallest") << Smallest << Smallest << Smallest << Smallest << -Smallest << 1 << true;
+        QTest::newRow("smallest and largest") << Smallest << Smallest << Largest << Largest << Smallest << -1 << true;
+        QTest::newRow("x just past the largest") << 0.3 << 2.4 << 1.0 << 0x1p512 << 1.0 << 1 << false;
+        QTest::newRow("x just below the smallest") << 0.3 << 2.4 << 1.0 << std::nextafter(Smallest, 0.0) << 1.0 << 1 << false;
+        QTest::newRow("y just past the largest") << 0.3 << 2.4 << 1.0 << 1.0 << -0x1p512 << 1 << false;
+        QTest::newRow("x = -0") << 0.3 << 2.4 << 1.0 << -0.0 << 1.0 << 1 << false;
+        QTest::newRow("b = 0 and c = 0") << 0.3 << 0.0 << 0.0 << 0.5 << 0.25 << 1 << false;
+        QTest::newRow("a = 0") << 0.0 << 2.4 << 1.0 << 1.0 << 1.0 << 1 << false;
+        QTest::newRow("subnormal x") << 0.3 << 2.4 << 1.0 << 0x1p-1070 << 1.0 << 1 << false;
+        QTest::newRow("infinite y") << 0.3 << 2.4 << 1.0 << 1.0 << HUGE_VAL << 1 << false;
+        QTest::newRow("NaN x") << 0.3 << 2.4 << 1.0 << std::nan("") << 1.0 << 1 << false;
+        QTest::newRow("t = 0") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 0 << false;
+    }
+
+    void edges()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(double, c);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, t);
+        QFETCH(bool, accepted);
+        const Operands operands{a, b, c, x, y, t};
+        if (accepted) {
+            const QString mismatch = StepMismatch(operands);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        } else {
+            double unchangedX = x, unchangedY = y;
+            QVERIFY(!FusedStep::MapStep(a, b, c, t, unchangedX, unchangedY));
+            QCOMPARE(Bits(unchangedX), Bits(x));
+            QCOMPARE(Bits(unchangedY), Bits(y));
+        }
+        const QString mismatch = FallbackMismatch(operands);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // Sums whose rounding hangs on bits shifted out below the guard bits.
+    void sums_data()
+    {
+        QTest::addColumn<quint64>("leftSignificand");
+        QTest::addColumn<int>("leftExponent");
+        QTest::addColumn<quint64>("rightSignificand");
+        QTest::addColumn<int>("rightExponent");
+        QTest::addColumn<uint>("rightNegative");
+        const quint64 top = FusedStep::TopBit;
+        QTest::newRow("1 - (2^-65 + 2^-128): a tie but for the sticky bit") << top << -63 << (top | 1) << -128 << 1u;
+        QTest::newRow("1 + (2^-64 + 2^-127)") << top << -63 << (top | 1) << -127 << 0u;
+        QTest::newRow("far apart") << top << -63 << quint64(UINT64_MAX) << -400 << 1u;
+        QTest::newRow("same exponent, negative total") << (top | 5) << -63 << (top | 9) << -63 << 1u;
+        QTest::newRow("cancelled to zero") << (top | 5) << -63 << (top | 5) << -63 << 1u;
+        QTest::newRow("one bit left") << (top | 5) << -63 << (top | 4) << -63 << 1u;
+    }
+
+    void sums()
+    {
+        QFETCH(quint64, leftSignificand);
+        QFETCH(int, leftExponent);
+        QFETCH(quint64, rightSignificand);
+        QFETCH(int, rightExponent);
+        QFETCH(uint, rightNegative);
+        const Value left{leftSignificand, leftExponent, 0};
+        const Value right{rightSignificand, rightExponent, rightNegative};
+        QCOMPARE(Hex(LongDouble(FusedStep::Sum(left, right))), Hex(LongDouble(left) + LongDouble(right)));
+    }
+
+    // Radicands whose roots lie at a half or next to one, at the top of the
+    // range and at perfect squares, with odd and even exponents.
+    void roots_data()
+    {
+        QTest::addColumn<quint64>("significand");
+        QTest::addColumn<int>("exponent");
+        const std::uint64_t q = 0xB504F333F9DE6484;  // about 2^63.5
+        QTest::newRow("all ones, even") << quint64(UINT64_MAX) << -64;
+        QTest::newRow("all ones, odd") << quint64(UINT64_MAX) << -63;
+        QTest::newRow("top bit, even") << quint64(FusedStep::TopBit) << -64;
+        QTest::newRow("top bit, odd") << quint64(FusedStep::TopBit) << -63;
+        QTest::newRow("2^64 - 2, even") << quint64(UINT64_MAX - 1) << 0;
+        for (const std::int64_t offset : {-1, 0, 1}) {
+            // q^2 + q + offset lies next to (q + 1/2)^2: the root next to a half.
+            const auto wide = FusedStep::Wide(q) * q + q + static_cast<FusedStep::Wide>(offset);
+            const std::uint64_t top = static_cast<std::uint64_t>(wide >> 64);
+            QTest::newRow(qPrintable(QStringLiteral("near a half, %1").arg(offset))) << quint64(top) << 0;
+            const auto square = FusedStep::Wide(q) * q + static_cast<FusedStep::Wide>(offset);
+            QTest::newRow(qPrintable(QStringLiteral("square %1").arg(offset)))
+                << quint64(static_cast<std::uint64_t>(square >> 64)) << 0;
+        }
+        QTest::newRow("square of 2^32 - 1") << quint64(0xFFFFFFFE00000001) << -64;
+    }
+
+    void roots()
+    {
+        QFETCH(quint64, significand);
+        QFETCH(int, exponent);
+        const Value radicand{significand, exponent, 0};
+        const long double root = Sqrt(LongDouble(radicand));
+        QCOMPARE(Hex(LongDouble(FusedStep::Root(radicand))), Hex(root));
+    }
+
+    // The roots of radicands of 64 bits whose low halves are those of squares
+    // and of squares plus their roots: every one next to an integer or a half.
+    void rootsNearIntegersAndHalves()
+    {
+        std::mt19937_64 random(20261216);
+        for (int i = 0; i < 200000; ++i) {
+            const std::uint64_t q = random() | FusedStep::TopBit;
+            const FusedStep::Wide square = FusedStep::Wide(q) * q + ((i & 1) != 0 ? q : 0);
+            const auto significand = static_cast<std::uint64_t>(square >> 64) + (random() % 3) - 1;
+            const Value radicand{significand | FusedStep::TopBit, static_cast<int>(random() % 5) - 66, 0};
+            const long double root = Sqrt(LongDouble(radicand));
+            if (LongDouble(FusedStep::Root(radicand)) != root)
+                QFAIL(qPrintable(QStringLiteral("root of %1: %2, x87 %3")
+                                     .arg(Hex(LongDouble(radicand)), Hex(LongDouble(FusedStep::Root(radicand))), Hex(root))));
+        }
+    }
+
+    void offsets_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("v");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one") << 1.0 << 2.5 << true;
+        QTest::newRow("tie to even, down") << 0.5 << 5.0 << true;
+        QTest::newRow("tie to even, up") << 0.5 << -7.0 << true;
+        QTest::newRow("just below a half") << 1.0 << std::nextafter(0.5, 0.0) << true;
+        QTest::newRow("a half") << 1.0 << 0.5 << true;
+        QTest::newRow("far below a half") << 0.01 << Smallest << true;
+        // 10 * v rounds to 64 bits at 2^63 - 1/2 and above: left to the general rules.
+        QTest::newRow("just below 2^63") << 1.0 << 0x1.fffffffffffffp62 << true;
+        QTest::newRow("2^63") << 1.0 << 0x1p63 << false;
+        QTest::newRow("-2^63") << 1.0 << -0x1p63 << false;
+        QTest::newRow("far out") << 10.0 << Largest << false;
+        QTest::newRow("zoom 0") << 0.0 << 3.0 << false;
+        QTest::newRow("v = -0") << 2.0 << -0.0 << false;
+        QTest::newRow("v infinite") << 2.0 << -HUGE_VAL << false;
+    }
+
+    void offsets()
+    {
+        QFETCH(double, zoom);
+        QFETCH(double, v);
+        QFETCH(bool, accepted);
+        std::int64_t x87Offset = 0;
+        const bool x87Valid = TryRoundToInt64(static_cast<long double>(zoom) * v, x87Offset);
+        std::int64_t fusedOffset = 0;
+        QCOMPARE(FusedStep::ScaledOffset(zoom, v, fusedOffset), accepted);
+        if (accepted) {
+            QVERIFY(x87Valid);
+            QCOMPARE(fusedOffset, x87Offset);
+        }
+        std::int64_t softOffset = 0;
+        QCOMPARE(ScaledOffset<SoftExtended>(zoom, v, softOffset), x87Valid);
+        if (x87Valid)
+            QCOMPARE(softOffset, x87Offset);
+    }
+
+    // The signs of x - c and b*x - c where the two sides meet.
+    void signs_data()
+    {
+        QTest::addColumn<double>("b");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("c");
+        const double third = 1.0 / 2.4;
+        QTest::newRow("b*x just below c") << 2.4 << std::nextafter(third, 0.0) << 1.0;
+        QTest::newRow("b*x about c") << 2.4 << third << 1.0;
+        QTest::newRow("b*x just above c") << 2.4 << std::nextafter(third, 1.0) << 1.0;
+        QTest::newRow("b*x = c") << 0.5 << 2.0 << 1.0;
+        QTest::newRow("x = c") << 2.4 << 1.0 << 1.0;
+        QTest::newRow("x = -0, c = 0") << 2.4 << -0.0 << 0.0;
+        QTest::newRow("b = 0") << 0.0 << 1.0 << 0.1;
+        QTest::newRow("x infinite") << 2.4 << -HUGE_VAL << 1.0;
+        QTest::newRow("x NaN") << 2.4 << std::nan("") << 1.0;
+    }
+
+    void signs()
+    {
+        QFETCH(double, b);
+        QFETCH(double, x);
+        QFETCH(double, c);
+        QCOMPARE(SignOfXMinusC<SoftExtended>(x, c), SignOf(XMinusC<long double>(x, c)));
+        QCOMPARE(SignOfBXMinusC<SoftExtended>(b, x, c), SignOf(BXMinusC<long double>(b, x, c)));
+    }
+
+    // Random operands over the whole range taken, near one another so that
+    // differences cancel, and near its ends.
+    void randomSteps()
+    {
+        std::mt19937_64 random(1216);
+        const auto magnitude = [&random](int least, int greatest) {
+            const int exponent = least + static_cast<int>(random() % static_cast<std::uint64_t>(greatest - least + 1));
+            const double fraction = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
+            return std::ldexp(fraction, exponent) * ((random() & 1) != 0 ? -1 : 1);
+        };
+        for (int i = 0; i < 1000000; ++i) {
+            const int kind = i % 4;
+            Operands o{};
+            if (kind == 0) {
+                o = {magnitude(-511, 511), magnitude(-511, 511), magnitude(-511, 511), magnitude(-511, 511),
+                     magnitude(-511, 511), 1};
+            } else if (kind == 1) {
+                o = {magnitude(-4, 4), magnitude(-4, 4), magnitude(-4, 4), magnitude(-4, 4), magnitude(-4, 4), 1};
+            } else if (kind == 2) {
+                // b*x next to c, and a next to x: cancellation.
+                o.b = magnitude(-4, 4);
+                o.x = magnitude(-4, 4);
+                o.c = static_cast<double>(static_cast<long double>(o.b) * o.x) *
+                      (1 + static_cast<double>(static_cast<int>(random() % 9) - 4) * 0x1p-52);
+                o.a = std::nextafter(o.x, static_cast<double>(random() % 3) - 1);
+                o.y = magnitude(-30, 4);
+            } else {
+                o = {magnitude(500, 511), magnitude(-511, -500), magnitude(-511, 511), magnitude(500, 511),
+                     magnitude(-511, -500), 1};
+            }
+            o.t = (random() & 1) != 0 ? 1 : -1;
+            if (!FusedStep::Accepted(o.c))
+                continue;
+            const QString mismatch = StepMismatch(o);
+            if (!mismatch.isEmpty())
+                QFAIL(qPrintable(QString::asprintf("a %a b %a c %a x %a y %a t %d: ", o.a, o.b, o.c, o.x, o.y, o.t) +
+                                 mismatch));
+            std::int64_t fused = 0, x87 = 0;
+            const double zoom = static_cast<double>(random() % 1001) / 100;
+            const double v = magnitude(-10, 70);
+            const bool x87Valid = TryRoundToInt64(static_cast<long double>(zoom) * v, x87);
+            if (FusedStep::ScaledOffset(zoom, v, fused) && (!x87Valid || fused != x87))
+                QFAIL(qPrintable(QString::asprintf("offset of %a at zoom %a: %lld, x87 %lld", v, zoom,
+                                                   static_cast<long long>(fused), static_cast<long long>(x87))));
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestFusedStep)
+#include "tst_fusedstep.moc"
