@@ -13,6 +13,8 @@ class XSession:
     """An Xvfb server on a free display, stopped when the session ends."""
 
     def __init__(self, width=1024, height=768, home=None):
+        if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+            raise RuntimeError("run under a session bus of its own: dbus-run-session -- ...")
         read_end, write_end = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],

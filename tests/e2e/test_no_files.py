@@ -13,14 +13,34 @@ PROGRAM = os.environ["SALTINO_PROGRAM"]
 PANEL_LEFT = 512
 
 
+def files_written(home, x):
+    """Every file under the program's home and runtime folders."""
+    return [os.path.join(root, name) for folder in (home, x.runtime.name)
+            for root, _, names in os.walk(folder) for name in names]
+
+
 class NoFilesTest(unittest.TestCase):
-    def test_every_command_writes_nothing(self):
+    def session(self):
         home = tempfile.TemporaryDirectory()
         self.addCleanup(home.cleanup)
         for folder in (".config", ".local/share", ".local/state", ".cache"):
             os.makedirs(os.path.join(home.name, folder))
         x = XSession(home=home.name)
         self.addCleanup(x.close)
+        return home.name, x
+
+    def test_a_written_file_is_found(self):
+        home, x = self.session()
+        writer = os.path.join(home, "..", os.path.basename(home) + "-writer.sh")
+        with open(writer, "w") as script:
+            script.write('#!/bin/sh\necho remembered > "$XDG_CONFIG_HOME/saltino.conf"\n')
+        os.chmod(writer, 0o755)
+        self.addCleanup(os.remove, writer)
+        self.assertEqual(x.start(writer).wait(timeout=30), 0)
+        self.assertEqual(files_written(home, x), [os.path.join(home, ".config", "saltino.conf")])
+
+    def test_every_command_writes_nothing(self):
+        home, x = self.session()
         program = x.start(PROGRAM)
         self.addCleanup(lambda: program.poll() is None and program.kill())
         window = x.find_window("Saltino", timeout=30)
@@ -64,9 +84,7 @@ class NoFilesTest(unittest.TestCase):
         button(2 + 56, 459 + 23, 75, 26)  # Exit
         self.assertEqual(program.wait(timeout=30), 0, x.program_output())
 
-        written = [os.path.join(root, name) for root, _, names in os.walk(home.name) for name in names]
-        written += [os.path.join(root, name) for root, _, names in os.walk(x.runtime.name) for name in names]
-        self.assertEqual(written, [], "the program wrote files")
+        self.assertEqual(files_written(home, x), [], "the program wrote files")
 
 
 if __name__ == "__main__":
