@@ -11,7 +11,7 @@ build_dir=${SALTINO_BUILD_DIR:-$here/build}
 build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev)
 run_packages=(qt6-qpa-plugins fonts-liberation2)
 test_packages=(xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil
-               dpkg-dev file desktop-file-utils appstream at-spi2-core dbus python3-pyatspi
+               dpkg-dev file desktop-file-utils appstream at-spi2-core dbus python3-pyatspi openbox
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu qemu-user)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 
 #include "Application.h"
 
@@ -24,9 +25,34 @@ void MessageWindow::Show(QMessageBox::Icon icon, const QString& text)
 void MessageWindow::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
+    Centre();
+    if (windowHandle() != nullptr)
+        windowHandle()->installEventFilter(this);
+}
+
+// A window manager frames the box only after it is shown, and it is exposed
+// once framed: then it is centred again, by its outer frame. A box the user
+// moves keeps its frame, and stays where it is put.
+bool MessageWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        CentreAgainIfFramed();
+    return QMessageBox::eventFilter(watched, event);
+}
+
+void MessageWindow::CentreAgainIfFramed()
+{
+    if (centred && isVisible() && windowHandle() != nullptr && windowHandle()->frameMargins() != centredFrame)
+        Centre();
+}
+
+void MessageWindow::Centre()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
+    centred = true;
+    centredFrame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
     const QRect area = screen->geometry();
     const QSize outer = frameGeometry().size();
     move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);

@@ -15,4 +15,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The frame's margins as the box was last centred with them.
+    QMargins centredFrame;
+    bool centred = false;
+
+    void Centre();
+    void CentreAgainIfFramed();
 };
