@@ -14,6 +14,11 @@ test_packages=(xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil
                dpkg-dev file desktop-file-utils appstream at-spi2-core dbus python3-pyatspi openbox
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu qemu-user)
 bench_packages=(xvfb libx11-dev libxtst-dev)
+package_packages=(dpkg-dev debhelper lintian autopkgtest)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 
 install_missing() {
     local missing=()
@@ -21,11 +26,27 @@ install_missing() {
         dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
     echo "Installing: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The Debian package, built from a copy of the committed tree as Debian builds
+# it, checked by lintian, and its autopkgtest run against the installed package.
+package() {
+    install_missing "${package_packages[@]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq "$here"
+    local work
+    work=$(mktemp -d)
+    mkdir "$work/saltino"
+    git -C "$here" ls-files -z | (cd "$here" && xargs -0 cp --parents -t "$work/saltino")
+    (cd "$work/saltino" && dpkg-buildpackage -us -uc -b)
+    lintian -I --fail-on error,warning,info "$work"/saltino_*.changes
+    local deb
+    deb=$(echo "$work"/saltino_*_"$(dpkg --print-architecture)".deb)
+    (cd "$here/tests/package" && SALTINO_DEB=$deb /usr/bin/python3 -m unittest -v test_package)
+    as_root autopkgtest --no-built-binaries "$deb" "$work/saltino" -- null
+    rm -rf "$work"
 }
 
 # build DIRECTORY [CMAKE OPTION...]
@@ -46,6 +67,7 @@ test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
     build "$build_dir" -DBUILD_TESTING=ON
     (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)")
+    package
     # The whole suite once more with the software extended arithmetic, which
     # must draw the same figure bit for bit.
     build "$build_dir-soft" -DBUILD_TESTING=ON -DSALTINO_SOFT_EXTENDED=ON

@@ -1,5 +1,7 @@
-"""The Debian package as a user gets it: what it holds, what it depends on, and
-that the program it installs starts and closes."""
+"""The Debian package as a user gets it: what it holds and what it depends on.
+
+    SALTINO_DEB=saltino_VERSION_ARCH.deb python3 -m unittest test_package
+"""
 
 import os
 import re
@@ -8,11 +10,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "e2e"))
-from saltino_x11 import XSession  # noqa: E402
-
-CPACK_CONFIG = os.environ["SALTINO_CPACK_CONFIG"]
-APP_ID = os.environ["SALTINO_APP_ID"]
+DEB = os.environ["SALTINO_DEB"]
+APP_ID = os.environ.get("SALTINO_APP_ID", "org.example.saltino")
 ICON_SIZES = (32, 48, 64, 128, 256)
 
 
@@ -36,10 +35,7 @@ class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
-        run("cpack", "-G", "DEB", "--config", CPACK_CONFIG, "-B", cls.work.name)
-        debs = [name for name in os.listdir(cls.work.name) if name.endswith(".deb")]
-        assert len(debs) == 1, debs
-        cls.deb = os.path.join(cls.work.name, debs[0])
+        cls.deb = DEB
         cls.root = os.path.join(cls.work.name, "root")
         run("dpkg-deb", "-x", cls.deb, cls.root)
 
@@ -55,7 +51,10 @@ class PackageTest(unittest.TestCase):
         files = sorted(line.split()[-1].lstrip(".") for line in listed if not line.startswith("d"))
         expected = sorted(["/usr/bin/saltino",
                            f"/usr/share/applications/{APP_ID}.desktop",
-                           f"/usr/share/metainfo/{APP_ID}.metainfo.xml"] +
+                           f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
+                           "/usr/share/man/man1/saltino.1.gz",
+                           "/usr/share/doc/saltino/changelog.gz",
+                           "/usr/share/doc/saltino/copyright"] +
                           [f"/usr/share/icons/hicolor/{size}x{size}/apps/saltino.png" for size in ICON_SIZES])
         self.assertEqual(files, expected)
         self.assertEqual(self.field("Package"), "saltino")
@@ -68,7 +67,7 @@ class PackageTest(unittest.TestCase):
         desktop = os.path.join(self.root, f"usr/share/applications/{APP_ID}.desktop")
         metainfo = os.path.join(self.root, f"usr/share/metainfo/{APP_ID}.metainfo.xml")
         run("desktop-file-validate", desktop)
-        run("appstreamcli", "validate", "--no-net", metainfo)
+        run("appstreamcli", "validate", "--pedantic", "--no-net", metainfo)
         with open(desktop) as entry:
             keys = dict(line.strip().split("=", 1) for line in entry if "=" in line)
         self.assertEqual(keys["Name"], "Saltino")
@@ -93,17 +92,17 @@ class PackageTest(unittest.TestCase):
         self.assertLessEqual(needed, depends)
         self.assertNotIn("libqt6test6", depends)
 
-    def test_installed_program_starts_and_closes(self):
-        with XSession() as x:
-            program = x.start(os.path.join(self.root, "usr/bin/saltino"))
-            try:
-                window = x.find_window("Saltino", timeout=30)
-                x.request_close(window)
-                self.assertEqual(program.wait(timeout=30), 0, x.program_output())
-            finally:
-                if program.poll() is None:
-                    program.kill()
-                    program.wait()
+    def test_recommends_the_wayland_plugin(self):
+        self.assertIn("qt6-wayland", self.field("Recommends"))
+
+    def test_manual_page_renders_cleanly(self):
+        page = os.path.join(self.root, "usr/share/man/man1/saltino.1.gz")
+        shown = subprocess.run(["man", "--warnings", "-l", page], capture_output=True, text=True,
+                               env=dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8"))
+        self.assertEqual(shown.returncode, 0)
+        self.assertEqual(shown.stderr, "")
+        for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "CONTROLS", "KEYBOARD", "OPTIONS", "FILES"):
+            self.assertIn(heading, shown.stdout)
 
 
 if __name__ == "__main__":
