@@ -12,6 +12,7 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 run_packages=(qt6-qpa-plugins fonts-liberation2)
 test_packages=(xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil
                dpkg-dev file desktop-file-utils appstream at-spi2-core dbus python3-pyatspi openbox
+               weston wl-clipboard qt6-wayland man-db
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu qemu-user)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 package_packages=(dpkg-dev debhelper lintian autopkgtest)
