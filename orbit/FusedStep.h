@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,9 @@
 // the way either. For any other operand it declines, and the caller takes the
 // general type.
 namespace FusedStep {
+
+// The step leans on doubles rounded once for each operation.
+static_assert(FLT_EVAL_METHOD == 0, "double arithmetic is carried out in a wider format");
 
 using Wide = unsigned __int128;
 
@@ -67,16 +71,21 @@ inline Value Rounded(std::uint32_t negative, Wide wide, std::int32_t exponent)
     return {high | (carried << 63), exponent + 64 + static_cast<std::int32_t>(carried), negative};
 }
 
-inline Value Product(const Value& left, const Value& right)
+[[gnu::always_inline]] inline Value Product(const Value& left, const Value& right)
 {
     const Wide wide = Wide(left.significand) * right.significand;
     // Two significands with their top bits set give 127 or 128 bits.
-    const auto short127 = static_cast<int>((wide >> 127) ^ 1);
-    return Rounded(left.negative ^ right.negative, wide << short127, left.exponent + right.exponent - short127);
+    const auto high = static_cast<std::uint64_t>(wide >> 64);
+    const auto low = static_cast<std::uint64_t>(wide);
+    const auto short127 = static_cast<int>(~high >> 63);
+    const std::uint64_t normalHigh = (high << short127) | ((low >> 63) & static_cast<std::uint64_t>(short127));
+    return Rounded(left.negative ^ right.negative, (Wide(normalHigh) << 64) | (low << short127),
+                   left.exponent + right.exponent - short127);
 }
 
-// Exact zero sums are +0, as in the x87's rounding to nearest.
-inline Value Sum(const Value& left, const Value& right)
+// Any two values, zeros and exponents far apart included; exact zero sums
+// are +0, as in the x87's rounding to nearest.
+[[gnu::cold, gnu::noinline]] inline Value GeneralSum(const Value& left, const Value& right)
 {
     // Which operand has the larger exponent follows the orbit: the two are
     // ordered by masks, not branches.
@@ -106,6 +115,61 @@ inline Value Sum(const Value& left, const Value& right)
                    largerExponent - 62 - shift);
 }
 
+// The common case of a sum: exponents at most 62 apart, so that the smaller
+// significand fits beside the larger exactly, and a total of 64 bits or more.
+[[gnu::always_inline]] inline Value Sum(const Value& left, const Value& right)
+{
+    // Which operand has the larger exponent follows the orbit: the two are
+    // ordered by masks, not branches.
+    const std::uint64_t swap = -std::uint64_t(left.exponent < right.exponent);
+    const std::uint64_t significands = (left.significand ^ right.significand) & swap;
+    const auto exponents = (left.exponent ^ right.exponent) & static_cast<std::int32_t>(swap);
+    const auto signs = (left.negative ^ right.negative) & static_cast<std::uint32_t>(swap);
+    const std::int32_t largerExponent = left.exponent ^ exponents;
+    const auto distance = static_cast<std::uint32_t>(largerExponent - (right.exponent ^ exponents));
+    if (distance > 62) [[unlikely]]
+        return GeneralSum(left, right);
+    const std::uint64_t larger = left.significand ^ significands;
+    const std::uint64_t smaller = right.significand ^ significands;
+    // The larger times 2^62 and the smaller times 2^(62 - distance), each as two words.
+    const Wide largerWide = (Wide(larger >> 2) << 64) | (larger << 62);
+    const Wide smallerWide = (Wide((smaller >> 1) >> (distance + 1)) << 64) | (smaller << (62 - distance));
+    const Wide subtract = -Wide(left.negative != right.negative);
+    const Wide total = largerWide + ((smallerWide ^ subtract) - subtract);
+    // Only operands of one exponent can give a negative total.
+    const Wide flip = -(total >> 127);
+    const Wide magnitude = (total ^ flip) - flip;
+    const auto high = static_cast<std::uint64_t>(magnitude >> 64);
+    if (high == 0) [[unlikely]]
+        return GeneralSum(left, right);
+    const auto low = static_cast<std::uint64_t>(magnitude);
+    const int shift = std::countl_zero(high);
+    const std::uint64_t normalHigh = (high << shift) | ((low >> 1) >> (63 - shift));
+    return Rounded((left.negative ^ signs) ^ static_cast<std::uint32_t>(flip & 1), (Wide(normalHigh) << 64) | (low << shift),
+                   largerExponent - 62 - shift);
+}
+
+// a - x rounded to extended and then to double, for a and x the step accepts.
+// The hardware's difference rounds once, and the error of that rounding is
+// exact. The two roundings give another double only where the extended one
+// lands on the midpoint between two doubles that the exact difference is
+// near but not on: then the even one of the two is taken.
+inline double TwiceRoundedDifference(double a, double x)
+{
+    const double difference = a - x;
+    const double back = difference - a;
+    const double error = (a - (difference - back)) + (-x - back);
+    const auto bits = std::bit_cast<std::uint64_t>(difference);
+    // Half a unit in the last place of the difference, less half a unit in
+    // the last place of the extended format.
+    const double half = std::bit_cast<double>((bits & 0x7FF0000000000000) - (std::uint64_t(53) << 52));
+    const bool nearMidpoint = std::fabs(error) >= half - half * 0x1p-11;
+    const std::uint64_t step = static_cast<std::uint64_t>(nearMidpoint) & bits & 1;
+    // Toward the error: away from zero if it has the difference's sign.
+    const std::uint64_t towardZero = (bits ^ std::bit_cast<std::uint64_t>(error)) >> 63;
+    return std::bit_cast<double>(bits + step - 2 * (step & towardZero));
+}
+
 // The integer square root of the radicand, rounded to nearest, from a
 // candidate within one of it; a candidate past 2^64 - 1 has wrapped round.
 [[gnu::cold, gnu::noinline]] inline std::uint64_t ExactRoundedRoot(Wide radicand, std::uint64_t root)
@@ -123,7 +187,7 @@ inline Value Sum(const Value& left, const Value& right)
 }
 
 // The square root of the magnitude, rounded to 64 bits.
-inline Value Root(const Value& value)
+[[gnu::always_inline]] inline Value Root(const Value& value)
 {
     // A zero goes through as a one, and comes out as the zero it was.
     const bool zero = value.significand == 0;
@@ -173,8 +237,9 @@ inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
     const Value root = Root(Sum(Product(Unpack(b), oldX), Negated(Unpack(c))));
     // Subtracting t*root is adding root with the opposite sign.
     const Value subtrahend = {root.significand, root.exponent, static_cast<std::uint32_t>(t > 0)};
+    const double newY = TwiceRoundedDifference(a, x);
     x = ToDouble(Sum(Unpack(y), subtrahend));
-    y = ToDouble(Sum(Unpack(a), Negated(oldX)));
+    y = newY;
     return true;
 }
 

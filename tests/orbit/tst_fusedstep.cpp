@@ -108,6 +108,10 @@ private slots:
         QTest::newRow("zero radicand, t = -1") << 0.3 << 0.5 << 1.0 << 2.0 << -0.7 << -1 << true;
         QTest::newRow("x = y - root exactly") << 0.3 << 0.5 << 0.25 << 1.0 << 0.5 << 1 << true;
         QTest::newRow("a = x") << 1.5 << 2.4 << 1.0 << 1.5 << 1.0 << 1 << true;
+        // 1 - (2^-54 + 2^-66) rounds to extended on the midpoint 1 - 2^-54, and
+        // from there to 1: once rounded, it is 1 - 2^-53.
+        QTest::newRow("a - x rounded twice") << 1.0 << 2.4 << 1.0 << 0x1.001p-54 << 1.0 << 1 << true;
+        QTest::newRow("a - x rounded twice, negative") << -1.0 << 2.4 << 1.0 << -0x1.001p-54 << 1.0 << 1 << true;
         QTest::newRow("largest") << Largest << Largest << Largest << Largest << -Largest << 1 << true;
         QTest::newRow("largest, b*x far above c") << 0.3 << Largest << 0.1 << Largest << 1.0 << -1 << true;
         QTest::newRow("smallest") << Smallest << Smallest << Smallest << Smallest << -Smallest << 1 << true;
@@ -328,15 +332,15 @@ private slots:
                 continue;
             const QString mismatch = StepMismatch(o);
             if (!mismatch.isEmpty())
-                QFAIL(qPrintable(QString::asprintf("a %a b %a c %a x %a y %a t %d: ", o.a, o.b, o.c, o.x, o.y, o.t) +
-                                 mismatch));
+                QFAIL(qPrintable(QStringLiteral("a %1 b %2 c %3 x %4 y %5 t %6: ")
+                                     .arg(Hex(o.a), Hex(o.b), Hex(o.c), Hex(o.x), Hex(o.y)).arg(o.t) + mismatch));
             std::int64_t fused = 0, x87 = 0;
             const double zoom = static_cast<double>(random() % 1001) / 100;
             const double v = magnitude(-10, 70);
             const bool x87Valid = TryRoundToInt64(static_cast<long double>(zoom) * v, x87);
             if (FusedStep::ScaledOffset(zoom, v, fused) && (!x87Valid || fused != x87))
-                QFAIL(qPrintable(QString::asprintf("offset of %a at zoom %a: %lld, x87 %lld", v, zoom,
-                                                   static_cast<long long>(fused), static_cast<long long>(x87))));
+                QFAIL(qPrintable(QStringLiteral("offset of %1 at zoom %2: %3, x87 %4")
+                                     .arg(Hex(v), Hex(zoom)).arg(fused).arg(x87)));
         }
     }
 };
