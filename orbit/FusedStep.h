@@ -228,7 +228,7 @@ inline double ToDouble(const Value& value)
 
 // x <- y - t*sqrt|b*x - c|, y <- a - x for t = 1 or -1; false, and nothing
 // changed, for operands outside the accepted range.
-inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
+[[gnu::always_inline]] inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
 {
     if (!(Accepted(a) & Accepted(b) & Accepted(c) & Accepted(x) & Accepted(y) & ((t == 1) | (t == -1))))
         [[unlikely]]
@@ -253,22 +253,49 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
 }
 
 // Zoom*v rounded to extended and then to a 64-bit integer; false, and
-// nothing set, outside the accepted range or where the integer reaches 2^63
-// in magnitude, which is left to the general type's rules.
-inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
+// nothing set, outside the accepted range and from 2^51 on. The hardware's
+// product rounds once. Below 2^51 every half-integer is a double, so the
+// exact product, its rounding to double and its rounding to extended lie on
+// the same side of every half-integer but a product that is one: only then do
+// the bits below the double's last place decide, and Dekker's product gives
+// them exactly.
+[[gnu::always_inline]] inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
-    if (!(Accepted(zoom) & Accepted(v))) [[unlikely]]
+    if (!((Accepted(zoom) | (zoom == 0)) & Accepted(v))) [[unlikely]]
         return false;
-    const Value product = Product(Unpack(zoom), Unpack(v));
-    if (product.exponent >= 0) [[unlikely]]
+    const double product = zoom * v;
+    const double magnitude = std::fabs(product);
+    // Below a quarter the exact product is below a half too.
+    if (magnitude < 0.25) {
+        offset = 0;
+        return true;
+    }
+    if (!(magnitude < 0x1p51)) [[unlikely]]
         return false;
-    // Below 2^-1 in magnitude, the product rounds to zero.
-    const std::uint64_t magnitude =
-        product.exponent < -64 ? 0 : RoundedOff(product.significand, std::min(-product.exponent, 64));
-    if (magnitude >= TopBit) [[unlikely]]
-        return false;
-    const std::uint64_t sign = -std::uint64_t(product.negative);
-    offset = static_cast<std::int64_t>((magnitude ^ sign) - sign);
+    // Rounded to an integer, ties to even, by the hardware.
+    const double rounded = (product + 0x1.8p52) - 0x1.8p52;
+    if (std::fabs(product - rounded) == 0.5) [[unlikely]] {
+        if (magnitude == 0.5)
+            return false;
+        const auto split = [](double value, double& high, double& low) {
+            const double scaled = value * (0x1p27 + 1);
+            high = scaled - (scaled - value);
+            low = value - high;
+        };
+        double zoomHigh, zoomLow, vHigh, vLow;
+        split(zoom, zoomHigh, zoomLow);
+        split(v, vHigh, vLow);
+        const double error = ((zoomHigh * vHigh - product) + zoomHigh * vLow + zoomLow * vHigh) + zoomLow * vLow;
+        // Half a unit in the extended format's last place: an error within it
+        // rounds to the half-integer, which then goes to the even integer.
+        const double half = std::bit_cast<double>((std::bit_cast<std::uint64_t>(magnitude) & 0x7FF0000000000000) -
+                                                  (std::uint64_t(64) << 52));
+        if (std::fabs(error) > half) {
+            offset = static_cast<std::int64_t>(product + (error > 0 ? 0.5 : -0.5));
+            return true;
+        }
+    }
+    offset = static_cast<std::int64_t>(rounded);
     return true;
 }
 

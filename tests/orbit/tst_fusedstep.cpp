@@ -239,14 +239,18 @@ private slots:
         QTest::newRow("tie to even, down") << 0.5 << 5.0 << true;
         QTest::newRow("tie to even, up") << 0.5 << -7.0 << true;
         QTest::newRow("just below a half") << 1.0 << std::nextafter(0.5, 0.0) << true;
-        QTest::newRow("a half") << 1.0 << 0.5 << true;
+        QTest::newRow("a half") << 1.0 << 0.5 << false;
         QTest::newRow("far below a half") << 0.01 << Smallest << true;
-        // 10 * v rounds to 64 bits at 2^63 - 1/2 and above: left to the general rules.
-        QTest::newRow("just below 2^63") << 1.0 << 0x1.fffffffffffffp62 << true;
+        // 0.1 * 25 is 2.5 as a double but above it exactly, and so in extended.
+        QTest::newRow("a half-integer as a double only") << 0.1 << 25.0 << true;
+        QTest::newRow("a half-integer as a double only, negative") << 0.1 << -25.0 << true;
+        QTest::newRow("just below 2^51") << 1.0 << 0x1.fffffffffffffp50 << true;
+        QTest::newRow("2^51") << 1.0 << 0x1p51 << false;
+        QTest::newRow("just below 2^63") << 1.0 << 0x1.fffffffffffffp62 << false;
         QTest::newRow("2^63") << 1.0 << 0x1p63 << false;
         QTest::newRow("-2^63") << 1.0 << -0x1p63 << false;
         QTest::newRow("far out") << 10.0 << Largest << false;
-        QTest::newRow("zoom 0") << 0.0 << 3.0 << false;
+        QTest::newRow("zoom 0") << 0.0 << 3.0 << true;
         QTest::newRow("v = -0") << 2.0 << -0.0 << false;
         QTest::newRow("v infinite") << 2.0 << -HUGE_VAL << false;
     }
@@ -336,7 +340,10 @@ private slots:
                                      .arg(Hex(o.a), Hex(o.b), Hex(o.c), Hex(o.x), Hex(o.y)).arg(o.t) + mismatch));
             std::int64_t fused = 0, x87 = 0;
             const double zoom = static_cast<double>(random() % 1001) / 100;
-            const double v = magnitude(-10, 70);
+            // Every other one next to a half-integer once multiplied.
+            const double v = (i & 1) != 0 ? magnitude(-10, 70)
+                                          : (static_cast<double>(static_cast<std::int64_t>(random() % 2000001) - 1000000) + 0.5) /
+                                                (zoom == 0 ? 1 : zoom);
             const bool x87Valid = TryRoundToInt64(static_cast<long double>(zoom) * v, x87);
             if (FusedStep::ScaledOffset(zoom, v, fused) && (!x87Valid || fused != x87))
                 QFAIL(qPrintable(QStringLiteral("offset of %1 at zoom %2: %3, x87 %4")
