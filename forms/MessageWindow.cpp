@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QWindow>
 
 #include "Application.h"
 
@@ -13,6 +12,8 @@ MessageWindow::MessageWindow(QMessageBox::Icon icon, const QString& text)
     setWindowModality(Qt::ApplicationModal);
     setDefaultButton(QMessageBox::Ok);
     setEscapeButton(QMessageBox::Ok);
+    frameWatch.setInterval(FramePollInterval);
+    connect(&frameWatch, &QTimer::timeout, this, &MessageWindow::WatchFrame);
 }
 
 void MessageWindow::Show(QMessageBox::Icon icon, const QString& text)
@@ -26,23 +27,25 @@ void MessageWindow::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
     Centre();
-    if (windowHandle() != nullptr)
-        windowHandle()->installEventFilter(this);
+    framePolls = 0;
+    frameWatch.start();
 }
 
-// A window manager frames the box only after it is shown, and it is exposed
-// once framed: then it is centred again, by its outer frame. A box the user
-// moves keeps its frame, and stays where it is put.
-bool MessageWindow::eventFilter(QObject* watched, QEvent* event)
+// A window manager frames the box only after it is shown, and tells its
+// frame when it gets to it, with no event to the box that says so; the box may
+// also settle its size late. For a moment it looks at its outer size, and is
+// centred again by it once that has changed. A box the user moves keeps its
+// size, and stays where it is put.
+void MessageWindow::WatchFrame()
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
-        CentreAgainIfFramed();
-    return QMessageBox::eventFilter(watched, event);
+    CentreAgainIfFramed();
+    if (++framePolls == FramePolls)
+        frameWatch.stop();
 }
 
 void MessageWindow::CentreAgainIfFramed()
 {
-    if (centred && isVisible() && windowHandle() != nullptr && windowHandle()->frameMargins() != centredFrame)
+    if (centred && isVisible() && frameGeometry().size() != centredOuter)
         Centre();
 }
 
@@ -52,8 +55,7 @@ void MessageWindow::Centre()
     if (screen == nullptr)
         return;
     centred = true;
-    centredFrame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    centredOuter = frameGeometry().size();
     const QRect area = screen->geometry();
-    const QSize outer = frameGeometry().size();
-    move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    move(area.x() + (area.width() - centredOuter.width()) / 2, area.y() + (area.height() - centredOuter.height()) / 2);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QTimer>
 
 // A modal message titled with the application title, with one "OK" button
 // that Enter and Esc both press, centred on the screen.
@@ -15,13 +16,18 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The frame's margins as the box was last centred with them.
-    QMargins centredFrame;
+    static constexpr int FramePollInterval = 50;
+    static constexpr int FramePolls = 100;
+
+    // The outer size the box was last centred with.
+    QSize centredOuter;
     bool centred = false;
+    QTimer frameWatch;
+    int framePolls = 0;
 
     void Centre();
     void CentreAgainIfFramed();
+    void WatchFrame();
 };

@@ -66,15 +66,13 @@ class WindowManagerTest(unittest.TestCase):
         origin = root.translate_coords(self.connection.create_resource_object("window", window), 0, 0)
         return origin.x, origin.y
 
-    def settle(self, window, seconds=0.5):
-        """The frame once it has stopped moving."""
-        last = self.frame(window)
-        while True:
+    def settle(self, window, seconds=0.3, samples=4):
+        """The frame once it has kept still over several samples."""
+        seen = [self.frame(window)]
+        while len(seen) < samples or len(set(seen[-samples:])) != 1:
             time.sleep(seconds)
-            now = self.frame(window)
-            if now == last:
-                return now
-            last = now
+            seen.append(self.frame(window))
+        return seen[-1]
 
     def test_frame_placed_and_about_box_centred(self):
         left, top, width, height = self.settle(self.window)
@@ -84,10 +82,20 @@ class WindowManagerTest(unittest.TestCase):
 
         self.x.click(client_left + PANEL_LEFT + 96 + 37, client_top + 336 + 12)  # ?
         about = self.x.wait_for_other_window("Saltino", [self.window])
-        about_left, about_top, about_width, about_height = self.settle(about)
+
+        def off_centre():
+            left, top, width, height = self.settle(about)
+            return abs(left + width / 2 - SCREEN[0] / 2), abs(top + height / 2 - SCREEN[1] / 2)
+
+        # Framed a moment after it is shown, the box is centred again by its frame.
+        deadline = time.monotonic() + 10
+        while max(off_centre()) > 1 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        across, down = off_centre()
+        self.assertLessEqual(across, 1, "centred across")
+        self.assertLessEqual(down, 1, "centred down")
+        about_left, about_top, _, _ = self.frame(about)
         self.assertNotEqual((about_left, about_top), self.client_origin(about), "openbox framed the about box")
-        self.assertLessEqual(abs(about_left + about_width / 2 - SCREEN[0] / 2), 1, "centred across")
-        self.assertLessEqual(abs(about_top + about_height / 2 - SCREEN[1] / 2), 1, "centred down")
         self.x.keys(about, "Return")
         self.x.wait_until_gone(about)
 
