@@ -38,15 +38,10 @@ void MessageWindow::showEvent(QShowEvent* event)
 // size, and stays where it is put.
 void MessageWindow::WatchFrame()
 {
-    CentreAgainIfFramed();
+    if (isVisible() && frameGeometry().size() != centredOuter)
+        Centre();
     if (++framePolls == FramePolls)
         frameWatch.stop();
-}
-
-void MessageWindow::CentreAgainIfFramed()
-{
-    if (centred && isVisible() && frameGeometry().size() != centredOuter)
-        Centre();
 }
 
 void MessageWindow::Centre()
@@ -54,7 +49,6 @@ void MessageWindow::Centre()
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    centred = true;
     centredOuter = frameGeometry().size();
     const QRect area = screen->geometry();
     move(area.x() + (area.width() - centredOuter.width()) / 2, area.y() + (area.height() - centredOuter.height()) / 2);

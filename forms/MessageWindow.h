@@ -23,11 +23,9 @@ private:
 
     // The outer size the box was last centred with.
     QSize centredOuter;
-    bool centred = false;
     QTimer frameWatch;
     int framePolls = 0;
 
     void Centre();
-    void CentreAgainIfFramed();
     void WatchFrame();
 };
