@@ -83,27 +83,42 @@ inline Value Rounded(std::uint32_t negative, Wide wide, std::int32_t exponent)
                    left.exponent + right.exponent - short127);
 }
 
-// Any two values, zeros and exponents far apart included; exact zero sums
-// are +0, as in the x87's rounding to nearest.
-[[gnu::cold, gnu::noinline]] inline Value GeneralSum(const Value& left, const Value& right)
+// The two operands of a sum, the one with the larger exponent first. Which
+// one that is follows the orbit: they are ordered by masks, not branches.
+struct Ordered {
+    std::uint64_t larger;
+    std::uint64_t smaller;
+    std::int32_t largerExponent;
+    std::uint32_t distance;
+    std::uint32_t largerNegative;
+    bool subtracting;
+};
+
+[[gnu::always_inline]] inline Ordered Order(const Value& left, const Value& right)
 {
-    // Which operand has the larger exponent follows the orbit: the two are
-    // ordered by masks, not branches.
     const std::uint64_t swap = -std::uint64_t(left.exponent < right.exponent);
     const std::uint64_t significands = (left.significand ^ right.significand) & swap;
     const auto exponents = (left.exponent ^ right.exponent) & static_cast<std::int32_t>(swap);
     const auto signs = (left.negative ^ right.negative) & static_cast<std::uint32_t>(swap);
     const std::int32_t largerExponent = left.exponent ^ exponents;
-    const std::uint32_t largerNegative = left.negative ^ signs;
-    const auto distance = static_cast<int>(
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(largerExponent - (right.exponent ^ exponents)), 127));
+    return {left.significand ^ significands, right.significand ^ significands, largerExponent,
+            static_cast<std::uint32_t>(largerExponent - (right.exponent ^ exponents)), left.negative ^ signs,
+            left.negative != right.negative};
+}
+
+// Any two values, zeros and exponents far apart included; exact zero sums
+// are +0, as in the x87's rounding to nearest.
+[[gnu::cold, gnu::noinline]] inline Value GeneralSum(const Value& left, const Value& right)
+{
+    const Ordered o = Order(left, right);
+    const auto distance = static_cast<int>(std::min<std::uint32_t>(o.distance, 127));
     // 62 guard bits below the significands leave the top bit for the sign of
     // the total; the bits shifted out of the smaller survive as a sticky bit.
-    const Wide smallerWide = Wide(right.significand ^ significands) << 62;
+    const Wide smallerWide = Wide(o.smaller) << 62;
     const bool dropped = (distance != 0) & ((smallerWide << ((128 - distance) & 127)) != 0);
     const Wide aligned = (smallerWide >> distance) | Wide(dropped);
-    const Wide subtract = -Wide(left.negative != right.negative);
-    const Wide total = (Wide(left.significand ^ significands) << 62) + ((aligned ^ subtract) - subtract);
+    const Wide subtract = -Wide(o.subtracting);
+    const Wide total = (Wide(o.larger) << 62) + ((aligned ^ subtract) - subtract);
     // Only operands of one exponent can give a negative total.
     const Wide flip = -(total >> 127);
     const Wide magnitude = (total ^ flip) - flip;
@@ -111,30 +126,22 @@ inline Value Rounded(std::uint32_t negative, Wide wide, std::int32_t exponent)
         return {0, ZeroExponent, 0};
     const auto high = static_cast<std::uint64_t>(magnitude >> 64);
     const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(magnitude));
-    return Rounded(largerNegative ^ static_cast<std::uint32_t>(flip & 1), magnitude << shift,
-                   largerExponent - 62 - shift);
+    return Rounded(o.largerNegative ^ static_cast<std::uint32_t>(flip & 1), magnitude << shift,
+                   o.largerExponent - 62 - shift);
 }
 
 // The common case of a sum: exponents at most 62 apart, so that the smaller
 // significand fits beside the larger exactly, and a total of 64 bits or more.
 [[gnu::always_inline]] inline Value Sum(const Value& left, const Value& right)
 {
-    // Which operand has the larger exponent follows the orbit: the two are
-    // ordered by masks, not branches.
-    const std::uint64_t swap = -std::uint64_t(left.exponent < right.exponent);
-    const std::uint64_t significands = (left.significand ^ right.significand) & swap;
-    const auto exponents = (left.exponent ^ right.exponent) & static_cast<std::int32_t>(swap);
-    const auto signs = (left.negative ^ right.negative) & static_cast<std::uint32_t>(swap);
-    const std::int32_t largerExponent = left.exponent ^ exponents;
-    const auto distance = static_cast<std::uint32_t>(largerExponent - (right.exponent ^ exponents));
-    if (distance > 62) [[unlikely]]
+    const Ordered o = Order(left, right);
+    if (o.distance > 62) [[unlikely]]
         return GeneralSum(left, right);
-    const std::uint64_t larger = left.significand ^ significands;
-    const std::uint64_t smaller = right.significand ^ significands;
     // The larger times 2^62 and the smaller times 2^(62 - distance), each as two words.
-    const Wide largerWide = (Wide(larger >> 2) << 64) | (larger << 62);
-    const Wide smallerWide = (Wide((smaller >> 1) >> (distance + 1)) << 64) | (smaller << (62 - distance));
-    const Wide subtract = -Wide(left.negative != right.negative);
+    const Wide largerWide = (Wide(o.larger >> 2) << 64) | (o.larger << 62);
+    const Wide smallerWide =
+        (Wide((o.smaller >> 1) >> (o.distance + 1)) << 64) | (o.smaller << (62 - o.distance));
+    const Wide subtract = -Wide(o.subtracting);
     const Wide total = largerWide + ((smallerWide ^ subtract) - subtract);
     // Only operands of one exponent can give a negative total.
     const Wide flip = -(total >> 127);
@@ -145,8 +152,15 @@ inline Value Rounded(std::uint32_t negative, Wide wide, std::int32_t exponent)
     const auto low = static_cast<std::uint64_t>(magnitude);
     const int shift = std::countl_zero(high);
     const std::uint64_t normalHigh = (high << shift) | ((low >> 1) >> (63 - shift));
-    return Rounded((left.negative ^ signs) ^ static_cast<std::uint32_t>(flip & 1), (Wide(normalHigh) << 64) | (low << shift),
-                   largerExponent - 62 - shift);
+    return Rounded(o.largerNegative ^ static_cast<std::uint32_t>(flip & 1), (Wide(normalHigh) << 64) | (low << shift),
+                   o.largerExponent - 62 - shift);
+}
+
+// 2^-count times the power of two at or below the magnitude of a normal double.
+inline double UnitBelow(double value, int count)
+{
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(value) & 0x7FF0000000000000) -
+                                 (static_cast<std::uint64_t>(count) << 52));
 }
 
 // a - x rounded to extended and then to double, for a and x the step accepts.
@@ -162,7 +176,7 @@ inline double TwiceRoundedDifference(double a, double x)
     const auto bits = std::bit_cast<std::uint64_t>(difference);
     // Half a unit in the last place of the difference, less half a unit in
     // the last place of the extended format.
-    const double half = std::bit_cast<double>((bits & 0x7FF0000000000000) - (std::uint64_t(53) << 52));
+    const double half = UnitBelow(difference, 53);
     const bool nearMidpoint = std::fabs(error) >= half - half * 0x1p-11;
     const std::uint64_t step = static_cast<std::uint64_t>(nearMidpoint) & bits & 1;
     // Toward the error: away from zero if it has the difference's sign.
@@ -226,6 +240,12 @@ inline double ToDouble(const Value& value)
     return std::bit_cast<double>(bits & -std::uint64_t(value.significand != 0));
 }
 
+// b*x - c rounded to extended, for operands the step accepts.
+[[gnu::always_inline]] inline Value BXMinusC(const Value& b, const Value& x, double c)
+{
+    return Sum(Product(b, x), Negated(Unpack(c)));
+}
+
 // x <- y - t*sqrt|b*x - c|, y <- a - x for t = 1 or -1; false, and nothing
 // changed, for operands outside the accepted range.
 [[gnu::always_inline]] inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
@@ -234,7 +254,7 @@ inline double ToDouble(const Value& value)
         [[unlikely]]
         return false;
     const Value oldX = Unpack(x);
-    const Value root = Root(Sum(Product(Unpack(b), oldX), Negated(Unpack(c))));
+    const Value root = Root(BXMinusC(Unpack(b), oldX, c));
     // Subtracting t*root is adding root with the opposite sign.
     const Value subtrahend = {root.significand, root.exponent, static_cast<std::uint32_t>(t > 0)};
     const double newY = TwiceRoundedDifference(a, x);
@@ -248,7 +268,7 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
 {
     if (!(Accepted(b) & Accepted(x) & Accepted(c))) [[unlikely]]
         return false;
-    negative = Sum(Product(Unpack(b), Unpack(x)), Negated(Unpack(c))).negative != 0;
+    negative = BXMinusC(Unpack(b), Unpack(x), c).negative != 0;
     return true;
 }
 
@@ -288,8 +308,7 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
         const double error = ((zoomHigh * vHigh - product) + zoomHigh * vLow + zoomLow * vHigh) + zoomLow * vLow;
         // Half a unit in the extended format's last place: an error within it
         // rounds to the half-integer, which then goes to the even integer.
-        const double half = std::bit_cast<double>((std::bit_cast<std::uint64_t>(magnitude) & 0x7FF0000000000000) -
-                                                  (std::uint64_t(64) << 52));
+        const double half = UnitBelow(magnitude, 64);
         if (std::fabs(error) > half) {
             offset = static_cast<std::int64_t>(product + (error > 0 ? 0.5 : -0.5));
             return true;
