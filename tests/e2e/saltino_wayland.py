@@ -26,7 +26,6 @@ class WaylandSession:
         self.env = dict(self.x.env, WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland")
         del self.env["DISPLAY"]
         self.wait_for_compositor()
-        self.output = None
 
     def wait_for_compositor(self, timeout=30):
         path = os.path.join(self.x.runtime.name, self.socket)
@@ -44,17 +43,13 @@ class WaylandSession:
             self.compositor.terminate()
             self.compositor.wait(timeout=10)
         self.log.close()
-        if self.output is not None:
-            self.output.close()
         self.x.close()
 
     def start(self, program):
-        self.output = open(os.path.join(self.x.runtime.name, "program.log"), "w+")
-        return subprocess.Popen([program], env=self.env, stdout=self.output, stderr=subprocess.STDOUT, text=True)
+        return self.x.start(program, env=self.env)
 
     def program_output(self):
-        self.output.seek(0)
-        return self.output.read()
+        return self.x.program_output()
 
     def screenshot(self, path):
         """The compositor's output, as weston shows it in its X window at the top-left of the screen."""

@@ -48,10 +48,12 @@ class XSession:
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, **kwargs).stdout
 
-    def start(self, program):
-        """Starts the program with its output in a file: a pipe nobody reads could fill and stall it."""
+    def start(self, program, env=None):
+        """Starts the program, in this session's environment unless given
+        another, with its output in a file: a pipe nobody reads could fill and stall it."""
         self.output = tempfile.TemporaryFile(mode="w+")
-        return subprocess.Popen([program], env=self.env, stdout=self.output, stderr=subprocess.STDOUT, text=True)
+        return subprocess.Popen([program], env=self.env if env is None else env, stdout=self.output,
+                                stderr=subprocess.STDOUT, text=True)
 
     def program_output(self):
         self.output.seek(0)
