@@ -1,11 +1,11 @@
 #pragma once
 
 #include <algorithm>
-#include <cfloat>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
+#include "ErrorFree.h"
 #include "RoundedOff.h"
 
 // The map's step, its sign arguments and the point's rounding in software,
@@ -16,9 +16,6 @@
 // the way either. For any other operand it declines, and the caller takes the
 // general type.
 namespace FusedStep {
-
-// The step leans on doubles rounded once for each operation.
-static_assert(FLT_EVAL_METHOD == 0, "double arithmetic is carried out in a wider format");
 
 using Wide = unsigned __int128;
 
@@ -171,14 +168,15 @@ inline double UnitBelow(double value, int count)
 inline double TwiceRoundedDifference(double a, double x)
 {
     const double difference = a - x;
-    const double back = difference - a;
-    const double error = (a - (difference - back)) + (-x - back);
-    const auto bits = std::bit_cast<std::uint64_t>(difference);
+    const double error = ErrorFree::SumError(a, -x, difference);
     // Half a unit in the last place of the difference, less half a unit in
-    // the last place of the extended format.
+    // the last place of the extended format. About one difference in two
+    // thousand comes this close.
     const double half = UnitBelow(difference, 53);
-    const bool nearMidpoint = std::fabs(error) >= half - half * 0x1p-11;
-    const std::uint64_t step = static_cast<std::uint64_t>(nearMidpoint) & bits & 1;
+    if (!(std::fabs(error) >= half - half * 0x1p-11)) [[likely]]
+        return difference;
+    const auto bits = std::bit_cast<std::uint64_t>(difference);
+    const std::uint64_t step = bits & 1;
     // Toward the error: away from zero if it has the difference's sign.
     const std::uint64_t towardZero = (bits ^ std::bit_cast<std::uint64_t>(error)) >> 63;
     return std::bit_cast<double>(bits + step - 2 * (step & towardZero));
@@ -272,48 +270,37 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
     return true;
 }
 
+// Zoom*v rounded to a 64-bit integer where the product is a half-integer as
+// a double: the bits below the double's last place decide, and the product's
+// rounding error gives them exactly. False for operands outside the accepted
+// range and for a product of 1/2, where the extended format's unit halves.
+[[gnu::cold, gnu::noinline]] inline bool HalfIntegerOffset(double zoom, double v, double product, std::int64_t& offset)
+{
+    if (!((Accepted(zoom) | (zoom == 0)) & Accepted(v)) || std::fabs(product) == 0.5)
+        return false;
+    const double error = ErrorFree::ProductError(zoom, v, product);
+    // Half a unit in the extended format's last place: an error within it
+    // rounds to the half-integer, which then goes to the even integer.
+    const double half = UnitBelow(product, 64);
+    offset = static_cast<std::int64_t>(std::fabs(error) > half ? product + (error > 0 ? 0.5 : -0.5)
+                                                              : (product + 0x1.8p52) - 0x1.8p52);
+    return true;
+}
+
 // Zoom*v rounded to extended and then to a 64-bit integer; false, and
-// nothing set, outside the accepted range and from 2^51 on. The hardware's
-// product rounds once. Below 2^51 every half-integer is a double, so the
-// exact product, its rounding to double and its rounding to extended lie on
-// the same side of every half-integer but a product that is one: only then do
-// the bits below the double's last place decide, and Dekker's product gives
-// them exactly.
+// nothing set, from 2^51 on and for NaNs. The hardware's product rounds once.
+// Below 2^51 every half-integer is a double, so the exact product, its
+// rounding to double and its rounding to extended lie on the same side of
+// every half-integer but a product that is one.
 [[gnu::always_inline]] inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
-    if (!((Accepted(zoom) | (zoom == 0)) & Accepted(v))) [[unlikely]]
-        return false;
     const double product = zoom * v;
-    const double magnitude = std::fabs(product);
-    // Below a quarter the exact product is below a half too.
-    if (magnitude < 0.25) {
-        offset = 0;
-        return true;
-    }
-    if (!(magnitude < 0x1p51)) [[unlikely]]
+    if (!(std::fabs(product) < 0x1p51)) [[unlikely]]
         return false;
     // Rounded to an integer, ties to even, by the hardware.
     const double rounded = (product + 0x1.8p52) - 0x1.8p52;
-    if (std::fabs(product - rounded) == 0.5) [[unlikely]] {
-        if (magnitude == 0.5)
-            return false;
-        const auto split = [](double value, double& high, double& low) {
-            const double scaled = value * (0x1p27 + 1);
-            high = scaled - (scaled - value);
-            low = value - high;
-        };
-        double zoomHigh, zoomLow, vHigh, vLow;
-        split(zoom, zoomHigh, zoomLow);
-        split(v, vHigh, vLow);
-        const double error = ((zoomHigh * vHigh - product) + zoomHigh * vLow + zoomLow * vHigh) + zoomLow * vLow;
-        // Half a unit in the extended format's last place: an error within it
-        // rounds to the half-integer, which then goes to the even integer.
-        const double half = UnitBelow(magnitude, 64);
-        if (std::fabs(error) > half) {
-            offset = static_cast<std::int64_t>(product + (error > 0 ? 0.5 : -0.5));
-            return true;
-        }
-    }
+    if (std::fabs(product - rounded) == 0.5) [[unlikely]]
+        return HalfIntegerOffset(zoom, v, product, offset);
     offset = static_cast<std::int64_t>(rounded);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "Extended.h"
 #include "FusedStep.h"
+#include "QuickStep.h"
 
 // A sign function of the map: -1 or +1 by the sign of its argument.
 using SignFunction = int (*)(double x);
@@ -38,29 +39,75 @@ void StepOrbit();
 template <typename Real>
 inline constexpr bool Fused = std::is_same_v<Real, SoftExtended>;
 
-// The arithmetic of one step, given the sign t = f(x): the new x uses the old
-// y and the new y the old x; only the two results are rounded to double.
-template <typename Real = Extended>
-inline void MapStep(double a, double b, double c, int t, double& x, double& y)
+// The arithmetic of one step, given the sign t = f(x), in the type itself.
+template <typename Real>
+inline void GeneralMapStep(double a, double b, double c, int t, double& x, double& y)
 {
-    if constexpr (Fused<Real>)
-        if (FusedStep::MapStep(a, b, c, t, x, y)) [[likely]]
-            return;
     const double oldX = x;
     const Real root = Sqrt(Abs(Real(b) * oldX - c));
     x = static_cast<double>(y - t * root);
     y = static_cast<double>(Real(a) - oldX);
 }
 
+// The software step where the quick one is not certain of its answer: out of
+// the run's loop, which it would only crowd. It takes and gives values, so
+// that the loop can keep x and y in registers.
+struct StepResult {
+    double x;
+    double y;
+};
+
+[[gnu::cold, gnu::noinline]] inline StepResult ExactSoftMapStep(double a, double b, double c, int t, double x, double y)
+{
+    if (!FusedStep::MapStep(a, b, c, t, x, y))
+        GeneralMapStep<SoftExtended>(a, b, c, t, x, y);
+    return {x, y};
+}
+
+// The arithmetic of one step, given the sign t = f(x): the new x uses the old
+// y and the new y the old x; only the two results are rounded to double.
+template <typename Real = Extended>
+[[gnu::always_inline]] inline void MapStep(double a, double b, double c, int t, double& x, double& y)
+{
+    if constexpr (Fused<Real>) {
+        if (!QuickStep::MapStep(a, b, c, t, x, y)) [[unlikely]] {
+            const StepResult exact = ExactSoftMapStep(a, b, c, t, x, y);
+            x = exact.x;
+            y = exact.y;
+        }
+    } else {
+        GeneralMapStep<Real>(a, b, c, t, x, y);
+    }
+}
+
+// The general software type's rounding of the product, out of the run's
+// loop, with the offset as a value for the same reason as the step's.
+struct OffsetResult {
+    std::int64_t offset;
+    bool valid;
+};
+
+[[gnu::cold, gnu::noinline]] inline OffsetResult GeneralSoftScaledOffset(double zoom, double v)
+{
+    OffsetResult result{};
+    result.valid = TryRoundToInt64(SoftExtended(zoom) * v, result.offset);
+    return result;
+}
+
 // Where a coordinate is drawn: the extended product Zoom*v rounded to a 64-bit
 // integer; false where that rounding is an invalid operation.
 template <typename Real = Extended>
-inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
+[[gnu::always_inline]] inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
-    if constexpr (Fused<Real>)
+    if constexpr (Fused<Real>) {
         if (FusedStep::ScaledOffset(zoom, v, offset)) [[likely]]
             return true;
-    return TryRoundToInt64(Real(zoom) * v, offset);
+        const OffsetResult general = GeneralSoftScaledOffset(zoom, v);
+        offset = general.offset;
+        return general.valid;
+    } else {
+        return TryRoundToInt64(Real(zoom) * v, offset);
+    }
 }
 
 // Zero, negative zero included, counts as non-negative.
@@ -98,7 +145,8 @@ inline int SignOfBXMinusC(double b, double x, double c)
 {
     if constexpr (Fused<Real>) {
         bool negative;
-        if (FusedStep::BXMinusCNegative(b, x, c, negative)) [[likely]]
+        if (QuickStep::BXMinusCNegative(b, x, c, negative) || FusedStep::BXMinusCNegative(b, x, c, negative))
+            [[likely]]
             return negative ? -1 : 1;
     }
     return SignOf(BXMinusC<Real>(b, x, c));

@@ -9,6 +9,7 @@
 #include "Extended.h"
 #include "FusedStep.h"
 #include "OrbitModel.h"
+#include "StepOperands.h"
 #include "X87Extended.h"
 
 // The fused step against the x87 itself: every intermediate the step rounds,
@@ -23,22 +24,12 @@ long double LongDouble(const Value& value)
     return value.negative != 0 ? -magnitude : magnitude;
 }
 
-std::uint64_t Bits(double value)
-{
-    return std::bit_cast<std::uint64_t>(value);
-}
-
 QString Hex(long double value)
 {
     char text[48];
     std::snprintf(text, sizeof text, "%La", value);
     return QString::fromLatin1(text);
 }
-
-struct Operands {
-    double a, b, c, x, y;
-    int t;
-};
 
 // The first intermediate in which the fused step and the x87 differ, or nothing.
 QString StepMismatch(const Operands& o)
@@ -91,13 +82,7 @@ private slots:
 
     void edges_data()
     {
-        QTest::addColumn<double>("a");
-        QTest::addColumn<double>("b");
-        QTest::addColumn<double>("c");
-        QTest::addColumn<double>("x");
-        QTest::addColumn<double>("y");
-        QTest::addColumn<int>("t");
-        QTest::addColumn<bool>("accepted");
+        AddStepColumns("accepted");
         const double third = 1.0 / 2.4;
         QTest::newRow("start-up") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 1 << true;
         // b*x within an ulp or two of c: the difference cancels all but a few bits.
@@ -111,6 +96,9 @@ private slots:
         // 1 - (2^-54 + 2^-66) rounds to extended on the midpoint 1 - 2^-54, and
         // from there to 1: once rounded, it is 1 - 2^-53.
         QTest::newRow("a - x rounded twice") << 1.0 << 2.4 << 1.0 << 0x1.001p-54 << 1.0 << 1 << true;
+        // 1 - (2^-54 + 2^-65) lies halfway between two extended values, and
+        // the even one is that midpoint: the threshold itself is near it.
+        QTest::newRow("a - x rounded twice, at the threshold") << 1.0 << 2.4 << 1.0 << 0x1.002p-54 << 1.0 << 1 << true;
         QTest::newRow("a - x rounded twice, negative") << -1.0 << 2.4 << 1.0 << -0x1.001p-54 << 1.0 << 1 << true;
         QTest::newRow("largest") << Largest << Largest << Largest << Largest << -Largest << 1 << true;
         QTest::newRow("largest, b*x far above c") << 0.3 << Largest << 0.1 << Largest << 1.0 << -1 << true;
@@ -251,7 +239,7 @@ private slots:
         QTest::newRow("-2^63") << 1.0 << -0x1p63 << false;
         QTest::newRow("far out") << 10.0 << Largest << false;
         QTest::newRow("zoom 0") << 0.0 << 3.0 << true;
-        QTest::newRow("v = -0") << 2.0 << -0.0 << false;
+        QTest::newRow("v = -0") << 2.0 << -0.0 << true;
         QTest::newRow("v infinite") << 2.0 << -HUGE_VAL << false;
     }
 
@@ -306,11 +294,7 @@ private slots:
     void randomSteps()
     {
         std::mt19937_64 random(1216);
-        const auto magnitude = [&random](int least, int greatest) {
-            const int exponent = least + static_cast<int>(random() % static_cast<std::uint64_t>(greatest - least + 1));
-            const double fraction = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
-            return std::ldexp(fraction, exponent) * ((random() & 1) != 0 ? -1 : 1);
-        };
+        const auto magnitude = [&random](int least, int greatest) { return RandomMagnitude(random, least, greatest); };
         for (int i = 0; i < 1000000; ++i) {
             const int kind = i % 4;
             Operands o{};

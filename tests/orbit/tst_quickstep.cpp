@@ -1,0 +1,249 @@
+#include <QtTest>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
+#include "Extended.h"
+#include "OrbitModel.h"
+#include "QuickStep.h"
+#include "StepOperands.h"
+#include "X87Extended.h"
+
+// The quick step against the x87 itself: wherever it answers, it answers as
+// the x87 does, bit for bit; at the edges of what it can be certain of, it
+// declines; and along an orbit it answers nearly every step.
+namespace {
+
+QString Hex(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%a", value);
+    return QString::fromLatin1(text);
+}
+
+QString Describe(const Operands& o)
+{
+    return QStringLiteral("a %1 b %2 c %3 x %4 y %5 t %6")
+        .arg(Hex(o.a), Hex(o.b), Hex(o.c), Hex(o.x), Hex(o.y))
+        .arg(o.t);
+}
+
+void X87Step(const Operands& o, double& x, double& y)
+{
+    x = o.x;
+    y = o.y;
+    MapStep<long double>(o.a, o.b, o.c, o.t, x, y);
+}
+
+// Whether the quick step answered, and where it did, how its answer differs
+// from the x87's; where it declined, whether it changed anything.
+QString Mismatch(const Operands& o, bool& answered)
+{
+    double x = o.x, y = o.y;
+    answered = QuickStep::MapStep(o.a, o.b, o.c, o.t, x, y);
+    double x87X, x87Y;
+    X87Step(o, x87X, x87Y);
+    if (!answered)
+        return Bits(x) == Bits(o.x) && Bits(y) == Bits(o.y) ? QString() : QStringLiteral("declined, but changed x, y");
+    if (Bits(x) != Bits(x87X) || Bits(y) != Bits(x87Y))
+        return QStringLiteral("x, y %1 %2, x87 %3 %4").arg(Hex(x), Hex(y), Hex(x87X), Hex(x87Y));
+    return {};
+}
+
+constexpr double Largest = 0x1.fffffffffffffp250;
+constexpr double Smallest = 0x1p-250;
+
+}
+
+class TestQuickStep : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { EnsureExtendedPrecision(); }
+
+    void edges_data()
+    {
+        AddStepColumns("answered");
+        const double third = 1.0 / 2.4;
+        QTest::newRow("start-up") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 1 << true;
+        QTest::newRow("t = -1") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << -1 << true;
+        // b*x within a few units of c's last place: the root of what is left
+        // hangs on the bits the product's rounding drops.
+        QTest::newRow("cancellation") << 0.3 << 2.4 << 1.0 << third << 0.7 << 1 << false;
+        QTest::newRow("cancellation, next x") << 0.3 << 2.4 << 1.0 << std::nextafter(third, 1.0) << 0.7 << -1 << false;
+        // Beside a large y the bound on the roundings is small enough to
+        // answer, but the first-order root is not exact enough there.
+        QTest::newRow("cancellation, large y") << 0.3 << 0x1.bff3d190ce6b9p+0 << 1.0 << 0x1.249a3de3430a7p-1
+                                               << 0x1.69b8e4c297162p+17 << 1 << false;
+        QTest::newRow("cancellation, large y, t = -1") << 0.3 << 0x1.366c027d46c6dp+0 << 1.0 << 0x1.a63cfcd540096p-1
+                                                       << 0x1.7a63eb6200667p+18 << -1 << false;
+        QTest::newRow("b*x a thousandth from c") << 0.3 << 2.4 << 1.0 << third * 1.002 << 0.7 << 1 << true;
+        QTest::newRow("zero radicand") << 0.3 << 0.5 << 1.0 << 2.0 << 0.7 << 1 << false;
+        QTest::newRow("x = -0") << 0.3 << 2.4 << 1.0 << -0.0 << 1.7 << 1 << true;
+        QTest::newRow("x = 0") << 0.3 << 2.4 << 1.0 << 0.0 << 1.5 << -1 << true;
+        QTest::newRow("b = 0") << 0.3 << 0.0 << 0.1 << 0.5 << 0.25 << 1 << true;
+        QTest::newRow("c = 0") << 0.3 << 2.4 << 0.0 << 0.5 << 0.25 << 1 << true;
+        QTest::newRow("b = 0 and c = 0") << 0.3 << 0.0 << 0.0 << 0.5 << 0.25 << 1 << false;
+        QTest::newRow("a = 0") << 0.0 << 2.4 << 1.0 << 1.0 << 1.0 << 1 << true;
+        QTest::newRow("y = -0") << 0.3 << 2.4 << 1.0 << 1.0 << -0.0 << 1 << true;
+        QTest::newRow("a = x") << 1.5 << 2.4 << 1.0 << 1.5 << 1.0 << 1 << true;
+        // 1 - (2^-54 + 2^-66) rounds to extended on the midpoint 1 - 2^-54, and
+        // from there to 1: once rounded, it is 1 - 2^-53.
+        QTest::newRow("a - x rounded twice") << 1.0 << 2.4 << 1.0 << 0x1.001p-54 << 0.25 << 1 << true;
+        // sqrt(0.5*0.5 - 0) = 0.5 exactly, and 1.5 - 0.5 = 1: a new x that is a
+        // power of two has a nearer midpoint below it.
+        QTest::newRow("new x a power of two") << 0.3 << 0.5 << 0.0 << 0.5 << 1.5 << 1 << false;
+        QTest::newRow("new x zero") << 0.3 << 0.5 << 0.0 << 0.5 << 0.5 << 1 << false;
+        QTest::newRow("largest") << 0.3 << 1.0 << 1.0 << Largest << -Largest << 1 << true;
+        QTest::newRow("largest b*x") << Largest << Largest << 0.1 << Largest << 0.1 << 1 << true;
+        QTest::newRow("new x past the largest") << Largest << Largest << 0.1 << Largest << Largest << -1 << false;
+        QTest::newRow("smallest") << Smallest << Smallest << 3 * Smallest << Smallest << Smallest << 1 << true;
+        QTest::newRow("smallest and largest") << Smallest << Smallest << Largest << Largest << Smallest << -1 << true;
+        QTest::newRow("x just past the largest") << 0.3 << 2.4 << 1.0 << 0x1p251 << 1.0 << 1 << false;
+        QTest::newRow("x just below the smallest") << 0.3 << 2.4 << 1.0 << std::nextafter(Smallest, 0.0) << 1.0 << 1
+                                                   << false;
+        QTest::newRow("b just past the largest") << 0.3 << 0x1p251 << 1.0 << 1.0 << 1.0 << 1 << false;
+        QTest::newRow("c just below the smallest") << 0.3 << 2.4 << std::nextafter(Smallest, 0.0) << 1.0 << 1.0 << 1
+                                                   << false;
+        QTest::newRow("a just past the largest") << -0x1p251 << 2.4 << 1.0 << 1.0 << 1.0 << 1 << false;
+        QTest::newRow("y just past the largest") << 0.3 << 2.4 << 1.0 << 1.0 << -0x1p251 << 1 << false;
+        QTest::newRow("subnormal x") << 0.3 << 2.4 << 1.0 << 0x1p-1070 << 1.0 << 1 << false;
+        QTest::newRow("infinite y") << 0.3 << 2.4 << 1.0 << 1.0 << HUGE_VAL << 1 << false;
+        QTest::newRow("NaN x") << 0.3 << 2.4 << 1.0 << std::nan("") << 1.0 << 1 << false;
+        QTest::newRow("t = 0") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 0 << false;
+    }
+
+    void edges()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(double, c);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(int, t);
+        QFETCH(bool, answered);
+        const Operands operands{a, b, c, x, y, t};
+        bool quickAnswered = false;
+        const QString mismatch = Mismatch(operands, quickAnswered);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        QCOMPARE(quickAnswered, answered);
+        // Answered or not, the software step as the run takes it.
+        double softX = x, softY = y, x87X, x87Y;
+        MapStep<SoftExtended>(a, b, c, t, softX, softY);
+        X87Step(operands, x87X, x87Y);
+        QCOMPARE(Hex(softX), Hex(x87X));
+        QCOMPARE(Hex(softY), Hex(x87Y));
+    }
+
+    // Random operands over the whole range taken, with b*x next to c and a
+    // next to x, and at the ends of the range.
+    void randomSteps()
+    {
+        std::mt19937_64 random(20261216);
+        const auto magnitude = [&random](int least, int greatest) { return RandomMagnitude(random, least, greatest); };
+        for (int i = 0; i < 1000000; ++i) {
+            Operands o{};
+            switch (i % 4) {
+            case 0:
+                o = {magnitude(-250, 250), magnitude(-250, 250), magnitude(-250, 250), magnitude(-250, 250),
+                     magnitude(-250, 250), 1};
+                break;
+            case 1:
+                o = {magnitude(-4, 4), magnitude(-4, 4), magnitude(-4, 4), magnitude(-4, 4), magnitude(-4, 4), 1};
+                break;
+            case 2:
+                // b*x within 2^-20 of c, and a next to x: cancellation.
+                o.b = magnitude(-4, 4);
+                o.x = magnitude(-4, 4);
+                o.c = static_cast<double>(static_cast<long double>(o.b) * o.x) *
+                      (1 + static_cast<double>(static_cast<std::int64_t>(random() % 2001) - 1000) * 0x1p-30);
+                o.a = std::nextafter(o.x, static_cast<double>(random() % 3) - 1);
+                o.y = magnitude(-30, 20);
+                break;
+            default:
+                o = {magnitude(240, 250), magnitude(-250, -240), magnitude(-250, 250), magnitude(240, 250),
+                     magnitude(-250, -240), 1};
+                break;
+            }
+            o.t = (random() & 1) != 0 ? 1 : -1;
+            bool answered = false;
+            const QString mismatch = Mismatch(o, answered);
+            if (!mismatch.isEmpty())
+                QFAIL(qPrintable(Describe(o) + QStringLiteral(": ") + mismatch));
+        }
+    }
+
+    // Orbits of the kind the program draws: every step the x87's, and at
+    // least 97 in a hundred answered by the quick step (98 to 99.6 of these).
+    void orbits_data()
+    {
+        QTest::addColumn<double>("a");
+        QTest::addColumn<double>("b");
+        QTest::addColumn<double>("c");
+        QTest::newRow("start-up") << 0.3 << 2.4 << 1.0;
+        QTest::newRow("wide") << 12.3 << 45.6 << 7.8;
+        QTest::newRow("small") << 0.1 << 0.7 << 0.2;
+    }
+
+    void orbits()
+    {
+        QFETCH(double, a);
+        QFETCH(double, b);
+        QFETCH(double, c);
+        constexpr int Steps = 1000000;
+        double x = 1, y = 1;
+        int answered = 0;
+        for (int step = 0; step < Steps; ++step) {
+            const Operands o{a, b, c, x, y, SignOf(x)};
+            bool quickAnswered = false;
+            const QString mismatch = Mismatch(o, quickAnswered);
+            if (!mismatch.isEmpty())
+                QFAIL(qPrintable(QStringLiteral("step %1, ").arg(step) + Describe(o) + QStringLiteral(": ") + mismatch));
+            answered += quickAnswered;
+            X87Step(o, x, y);
+        }
+        QVERIFY2(answered >= Steps / 100 * 97, qPrintable(QStringLiteral("%1 of %2 steps answered").arg(answered).arg(Steps)));
+    }
+
+    // The sign of b*x - c, where the two sides meet.
+    void signs_data()
+    {
+        QTest::addColumn<double>("b");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("c");
+        QTest::addColumn<bool>("answered");
+        const double third = 1.0 / 2.4;
+        QTest::newRow("b*x far above c") << 2.4 << 1.0 << 1.0 << true;
+        QTest::newRow("b*x far below c") << 2.4 << -1.0 << 1.0 << true;
+        QTest::newRow("b*x just below c") << 2.4 << std::nextafter(third, 0.0) << 1.0 << false;
+        QTest::newRow("b*x about c") << 2.4 << third << 1.0 << false;
+        QTest::newRow("b*x just above c") << 2.4 << std::nextafter(third, 1.0) << 1.0 << false;
+        QTest::newRow("b*x = c") << 0.5 << 2.0 << 1.0 << false;
+        QTest::newRow("b = 0") << 0.0 << 1.0 << 0.1 << true;
+        QTest::newRow("c = 0") << 2.4 << -3.0 << 0.0 << true;
+        QTest::newRow("x = -0, c = 0") << 2.4 << -0.0 << 0.0 << false;
+        QTest::newRow("x subnormal") << 2.4 << 0x1p-1070 << 0.0 << false;
+        QTest::newRow("x infinite") << 2.4 << -HUGE_VAL << 1.0 << false;
+        QTest::newRow("x NaN") << 2.4 << std::nan("") << 1.0 << false;
+    }
+
+    void signs()
+    {
+        QFETCH(double, b);
+        QFETCH(double, x);
+        QFETCH(double, c);
+        QFETCH(bool, answered);
+        bool negative = false;
+        QCOMPARE(QuickStep::BXMinusCNegative(b, x, c, negative), answered);
+        const int x87Sign = SignOf(BXMinusC<long double>(b, x, c));
+        if (answered)
+            QCOMPARE(negative ? -1 : 1, x87Sign);
+        QCOMPARE(SignOfBXMinusC<SoftExtended>(b, x, c), x87Sign);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestQuickStep)
+#include "tst_quickstep.moc"
