@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "Application.h"
+#include "FrameExtents.h"
 
 MessageWindow::MessageWindow(QMessageBox::Icon icon, const QString& text)
     : QMessageBox(icon, Application::Title(), text, QMessageBox::Ok)
@@ -31,25 +32,35 @@ void MessageWindow::showEvent(QShowEvent* event)
     frameWatch.start();
 }
 
-// A window manager frames the box only after it is shown, and tells its
-// frame when it gets to it, with no event to the box that says so; the box may
-// also settle its size late. For a moment it looks at its outer size, and is
-// centred again by it once that has changed. A box the user moves keeps its
-// size, and stays where it is put.
+// A window manager frames the box only after it is shown, with no event to
+// the box that says so; the box may also settle its size late. For a moment
+// it looks at its outer size, and is centred again by it once that has
+// changed. A box the user moves keeps its size, and stays where it is put.
 void MessageWindow::WatchFrame()
 {
-    if (isVisible() && frameGeometry().size() != centredOuter)
+    if (isVisible() && OuterSize() != centredOuter)
         Centre();
     if (++framePolls == FramePolls)
         frameWatch.stop();
 }
 
+QSize MessageWindow::OuterSize()
+{
+    return size().grownBy(FrameExtents(*this));
+}
+
+// The frame's top-left goes where the centred outer size puts it. The box is
+// placed by its client area, which the frame surrounds by its extents: that
+// way no idea of the frame but the window manager's own enters.
 void MessageWindow::Centre()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    centredOuter = frameGeometry().size();
+    const QMargins frame = FrameExtents(*this);
+    centredOuter = size().grownBy(frame);
     const QRect area = screen->geometry();
-    move(area.x() + (area.width() - centredOuter.width()) / 2, area.y() + (area.height() - centredOuter.height()) / 2);
+    const QPoint frameTopLeft(area.x() + (area.width() - centredOuter.width()) / 2,
+                              area.y() + (area.height() - centredOuter.height()) / 2);
+    setGeometry(QRect(frameTopLeft + QPoint(frame.left(), frame.top()), size()));
 }

@@ -26,6 +26,7 @@ private:
     QTimer frameWatch;
     int framePolls = 0;
 
+    QSize OuterSize();
     void Centre();
     void WatchFrame();
 };

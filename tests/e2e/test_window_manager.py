@@ -83,14 +83,12 @@ class WindowManagerTest(unittest.TestCase):
         self.x.click(client_left + PANEL_LEFT + 96 + 37, client_top + 336 + 12)  # ?
         about = self.x.wait_for_other_window("Saltino", [self.window])
 
-        # Centred on the screen. Qt learns the frame only some time after the
-        # box is shown, and at times too late: then the box is centred by its
-        # client area, off by at most half the frame's margins.
+        # Centred on the screen by its outer frame, which openbox puts round
+        # it only after it is shown.
         time.sleep(1)
         left, top, width, height = self.settle(about)
-        client = self.connection.create_resource_object("window", about).get_geometry()
-        self.assertLessEqual(abs(left + width / 2 - SCREEN[0] / 2), 1 + (width - client.width) / 2, "centred across")
-        self.assertLessEqual(abs(top + height / 2 - SCREEN[1] / 2), 1 + (height - client.height) / 2, "centred down")
+        self.assertLessEqual(abs(left + width / 2 - SCREEN[0] / 2), 1, "centred across")
+        self.assertLessEqual(abs(top + height / 2 - SCREEN[1] / 2), 1, "centred down")
         self.assertNotEqual((left, top), self.client_origin(about), "openbox framed the about box")
         self.x.keys(about, "Return")
         self.x.wait_until_gone(about)
