@@ -36,10 +36,16 @@ struct Value {
     std::uint32_t negative;
 };
 
-inline bool Accepted(double v)
+// Whether the double's biased exponent lies in [least, greatest], in one comparison.
+inline bool BiasedExponentWithin(double v, std::uint32_t least, std::uint32_t greatest)
 {
     const auto biased = static_cast<std::uint32_t>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF);
-    return biased - LeastBiasedExponent <= GreatestBiasedExponent - LeastBiasedExponent;
+    return biased - least <= greatest - least;
+}
+
+inline bool Accepted(double v)
+{
+    return BiasedExponentWithin(v, LeastBiasedExponent, GreatestBiasedExponent);
 }
 
 // A double the step accepts.
@@ -274,7 +280,8 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
 // a double: the bits below the double's last place decide, and the product's
 // rounding error gives them exactly. False for operands outside the accepted
 // range and for a product of 1/2, where the extended format's unit halves.
-[[gnu::cold, gnu::noinline]] inline bool HalfIntegerOffset(double zoom, double v, double product, std::int64_t& offset)
+[[gnu::cold, gnu::noinline]] inline bool HalfIntegerOffset(double zoom, double v, double product, double rounded,
+                                                          std::int64_t& offset)
 {
     if (!((Accepted(zoom) | (zoom == 0)) & Accepted(v)) || std::fabs(product) == 0.5)
         return false;
@@ -282,8 +289,7 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
     // Half a unit in the extended format's last place: an error within it
     // rounds to the half-integer, which then goes to the even integer.
     const double half = UnitBelow(product, 64);
-    offset = static_cast<std::int64_t>(std::fabs(error) > half ? product + (error > 0 ? 0.5 : -0.5)
-                                                              : (product + 0x1.8p52) - 0x1.8p52);
+    offset = static_cast<std::int64_t>(std::fabs(error) > half ? product + (error > 0 ? 0.5 : -0.5) : rounded);
     return true;
 }
 
@@ -300,7 +306,7 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
     // Rounded to an integer, ties to even, by the hardware.
     const double rounded = (product + 0x1.8p52) - 0x1.8p52;
     if (std::fabs(product - rounded) == 0.5) [[unlikely]]
-        return HalfIntegerOffset(zoom, v, product, offset);
+        return HalfIntegerOffset(zoom, v, product, rounded, offset);
     offset = static_cast<std::int64_t>(rounded);
     return true;
 }

@@ -23,14 +23,9 @@ inline constexpr std::uint32_t GreatestBiasedExponent = 1023 + 250;
 
 inline constexpr std::uint64_t FractionBits = (std::uint64_t(1) << 52) - 1;
 
-inline std::uint32_t BiasedExponent(double v)
-{
-    return static_cast<std::uint32_t>((std::bit_cast<std::uint64_t>(v) >> 52) & 0x7FF);
-}
-
 inline bool InRange(double v)
 {
-    return BiasedExponent(v) - LeastBiasedExponent <= GreatestBiasedExponent - LeastBiasedExponent;
+    return FusedStep::BiasedExponentWithin(v, LeastBiasedExponent, GreatestBiasedExponent);
 }
 
 inline bool Taken(double v)
