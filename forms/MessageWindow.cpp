@@ -27,7 +27,7 @@ void MessageWindow::Show(QMessageBox::Icon icon, const QString& text)
 void MessageWindow::showEvent(QShowEvent* event)
 {
     QMessageBox::showEvent(event);
-    Centre();
+    Centre(FrameExtents(*this));
     framePolls = 0;
     frameWatch.start();
 }
@@ -38,26 +38,23 @@ void MessageWindow::showEvent(QShowEvent* event)
 // changed. A box the user moves keeps its size, and stays where it is put.
 void MessageWindow::WatchFrame()
 {
-    if (isVisible() && OuterSize() != centredOuter)
-        Centre();
+    if (isVisible()) {
+        const QMargins frame = FrameExtents(*this);
+        if (size().grownBy(frame) != centredOuter)
+            Centre(frame);
+    }
     if (++framePolls == FramePolls)
         frameWatch.stop();
-}
-
-QSize MessageWindow::OuterSize()
-{
-    return size().grownBy(FrameExtents(*this));
 }
 
 // The frame's top-left goes where the centred outer size puts it. The box is
 // placed by its client area, which the frame surrounds by its extents: that
 // way no idea of the frame but the window manager's own enters.
-void MessageWindow::Centre()
+void MessageWindow::Centre(const QMargins& frame)
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
-    const QMargins frame = FrameExtents(*this);
     centredOuter = size().grownBy(frame);
     const QRect area = screen->geometry();
     const QPoint frameTopLeft(area.x() + (area.width() - centredOuter.width()) / 2,

@@ -26,7 +26,6 @@ private:
     QTimer frameWatch;
     int framePolls = 0;
 
-    QSize OuterSize();
-    void Centre();
+    void Centre(const QMargins& frame);
     void WatchFrame();
 };
