@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "ErrorFree.h"
 #include "Extended.h"
 #include "FusedStep.h"
 #include "QuickStep.h"
@@ -35,9 +36,10 @@ void InitPlotState(std::int32_t width, std::int32_t height);
 // One step of x <- y - f(x)*sqrt|b*x - c|, y <- a - x in extended precision.
 void StepOrbit();
 
-// The software type's arithmetic is fused wherever the operands allow it.
+// The software type's arithmetic is fused wherever the operands allow it, on
+// the hardware's doubles where they round once for each operation.
 template <typename Real>
-inline constexpr bool Fused = std::is_same_v<Real, SoftExtended>;
+inline constexpr bool Fused = std::is_same_v<Real, SoftExtended> && ErrorFree::DoublesRoundOnce;
 
 // The arithmetic of one step, given the sign t = f(x), in the type itself.
 template <typename Real>

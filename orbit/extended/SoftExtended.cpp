@@ -58,8 +58,9 @@ SoftExtended operator/(const SoftExtended& left, const SoftExtended& right)
     // remainder then decides the rounding, an exact half included.
     const int shift = left.significand >= right.significand ? 63 : 64;
     const Wide dividend = Wide(left.significand) << shift;
-    std::uint64_t quotient = static_cast<std::uint64_t>(dividend / right.significand);
-    const Wide twiceRemainder = (dividend % right.significand) << 1;
+    std::uint64_t remainder;
+    std::uint64_t quotient = Divide(dividend, right.significand, remainder);
+    const Wide twiceRemainder = Wide(remainder) << 1;
     std::int32_t exponent = left.exponent - right.exponent - shift;
     if (twiceRemainder > right.significand || (twiceRemainder == right.significand && (quotient & 1) != 0)) {
         if (++quotient == 0) {

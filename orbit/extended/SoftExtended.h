@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "RoundedOff.h"
+#include "UInt128.h"
 
 // An extended real in software, for processors without the x87: a 64-bit
 // significand, every result rounded to nearest with ties to even, and the x87's
@@ -64,7 +65,7 @@ public:
 
 private:
     enum class Kind : std::uint8_t { Zero, Finite, Infinite, NaN };
-    using Wide = unsigned __int128;
+    using Wide = UInt128;
 
     static constexpr std::uint64_t TopBit = std::uint64_t(1) << 63;
     static constexpr std::uint64_t QuietBit = std::uint64_t(1) << 62;
@@ -201,8 +202,8 @@ inline SoftExtended Sqrt(const SoftExtended& value)
     const double estimate = std::sqrt(static_cast<double>(static_cast<std::uint64_t>(radicand >> 64))) * 0x1p32;
     const double halfReciprocal = 0.5 / estimate;
     std::uint64_t root = estimate >= 0x1p64 ? UINT64_MAX : static_cast<std::uint64_t>(estimate);
-    const auto remainder = static_cast<__int128>(radicand - Wide(root) * root);
-    const double approximateRemainder = static_cast<double>(static_cast<std::int64_t>(remainder >> 64)) * 0x1p64 +
+    const Wide remainder = radicand - Wide(root) * root;
+    const double approximateRemainder = static_cast<double>(SignedShiftRight(remainder, 64)) * 0x1p64 +
                                         static_cast<double>(static_cast<std::uint64_t>(remainder));
     root += static_cast<std::int64_t>(approximateRemainder * halfReciprocal);
     while (Wide(root) * root > radicand)

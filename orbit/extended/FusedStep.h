@@ -7,6 +7,7 @@
 
 #include "ErrorFree.h"
 #include "RoundedOff.h"
+#include "UInt128.h"
 
 // The map's step, its sign arguments and the point's rounding in software,
 // fused: the same roundings as the software extended type, on significands
@@ -17,7 +18,7 @@
 // general type.
 namespace FusedStep {
 
-using Wide = unsigned __int128;
+using Wide = UInt128;
 
 inline constexpr std::uint64_t TopBit = std::uint64_t(1) << 63;
 
@@ -129,7 +130,7 @@ struct Ordered {
         return {0, ZeroExponent, 0};
     const auto high = static_cast<std::uint64_t>(magnitude >> 64);
     const int shift = high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(magnitude));
-    return Rounded(o.largerNegative ^ static_cast<std::uint32_t>(flip & 1), magnitude << shift,
+    return Rounded(o.largerNegative ^ static_cast<std::uint32_t>(static_cast<std::uint64_t>(flip) & 1), magnitude << shift,
                    o.largerExponent - 62 - shift);
 }
 
@@ -155,7 +156,7 @@ struct Ordered {
     const auto low = static_cast<std::uint64_t>(magnitude);
     const int shift = std::countl_zero(high);
     const std::uint64_t normalHigh = (high << shift) | ((low >> 1) >> (63 - shift));
-    return Rounded(o.largerNegative ^ static_cast<std::uint32_t>(flip & 1), (Wide(normalHigh) << 64) | (low << shift),
+    return Rounded(o.largerNegative ^ static_cast<std::uint32_t>(static_cast<std::uint64_t>(flip) & 1), (Wide(normalHigh) << 64) | (low << shift),
                    o.largerExponent - 62 - shift);
 }
 
@@ -223,8 +224,8 @@ inline double TwiceRoundedDifference(double a, double x)
     const std::uint64_t first = static_cast<std::uint64_t>(static_cast<std::int64_t>(estimate - 0x1p63)) + TopBit;
     // One Newton step gives the root's distance from the estimate to within
     // 2^-35; rounding it rounds the root, unless it lies close to a half.
-    const auto remainder = static_cast<__int128>(radicand - Wide(first) * first);
-    const double distance = static_cast<double>(static_cast<std::int64_t>(remainder >> 16)) * halfReciprocal;
+    const Wide remainder = radicand - Wide(first) * first;
+    const double distance = static_cast<double>(SignedShiftRight(remainder, 16)) * halfReciprocal;
     const double biased = distance + 8192.5;
     const auto whole = static_cast<std::int64_t>(biased);
     const double fraction = biased - static_cast<double>(whole);

@@ -8,8 +8,10 @@
 // the double range that neither the result overflows nor the error underflows.
 namespace ErrorFree {
 
-// The transformations lean on doubles rounded once for each operation.
-static_assert(FLT_EVAL_METHOD == 0, "double arithmetic is carried out in a wider format");
+// The transformations lean on doubles rounded once for each operation. Where
+// the compiler carries them in a wider format (i386's x87, by default) they
+// are not exact, and the engine does without them.
+inline constexpr bool DoublesRoundOnce = FLT_EVAL_METHOD == 0;
 
 // left + right - sum, for sum the rounded left + right.
 inline double SumError(double left, double right, double sum)
