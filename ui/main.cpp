@@ -1,11 +1,18 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
+
 #include "Application.h"
+#include "DisplayServer.h"
 #include "Saltino1.h"
 
 int main(int argc, char* argv[])
 {
+    if (!DisplayServer::Reachable()) {
+        std::fputs(DisplayServer::UnreachableMessage, stderr);
+        return 1;
+    }
     QApplication qtApplication(argc, argv);
     Application::Initialize(QStringLiteral("Saltino"));
     QApplication::setDesktopFileName(QStringLiteral(SALTINO_APP_ID));
