@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Sets Saltino up on Debian 12 and runs it or its tests:
+# Sets Saltino up on Debian 12 or 13 and runs it or its tests:
 #   ./build.sh run    installs what is missing, builds, starts the program
 #   ./build.sh test   installs what is missing, builds, runs the whole test suite
 #   ./build.sh bench  installs what is missing, builds, runs the benchmark
+#   ./build.sh qa     Debian's checks of the package in clean chroots: unstable's
+#                     build, lintian and autopkgtest, piuparts, reprotest, the
+#                     cross-builds and blhc
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build_dir=${SALTINO_BUILD_DIR:-$here/build}
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")
+
+# The window's font: Liberation 2 is fonts-liberation from Debian 13 on, and
+# fonts-liberation2 before.
+if [ "$release" = bookworm ]; then font=fonts-liberation2; else font=fonts-liberation; fi
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libxcb1-dev)
-run_packages=(qt6-qpa-plugins fonts-liberation2)
-test_packages=(xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil
-               dpkg-dev file desktop-file-utils appstream at-spi2-core dbus python3-pyatspi openbox
-               weston wl-clipboard qt6-wayland man-db
-               g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu qemu-user)
+run_packages=("$font")
+test_packages=(git xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil
+               dpkg-dev file desktop-file-utils appstream at-spi2-core dbus-daemon python3-pyatspi openbox
+               weston wl-clipboard qt6-wayland man-db fontconfig
+               g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
+               g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
+               mmdebstrap)
 bench_packages=(xvfb libx11-dev libxtst-dev)
-package_packages=(dpkg-dev debhelper lintian autopkgtest)
+qa_packages=(mmdebstrap piuparts git)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -32,25 +42,32 @@ install_missing() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# The Debian package, built from a copy of the committed tree as Debian builds
-# it, checked by lintian, and its autopkgtest run against the installed package.
-package() {
-    install_missing "${package_packages[@]}"
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq "$here"
-    local work
-    work=$(mktemp -d)
-    mkdir "$work/saltino"
-    git -C "$here" ls-files -z | (cd "$here" && xargs -0 cp --parents -t "$work/saltino")
-    (cd "$work/saltino" && dpkg-buildpackage -us -uc -b)
-    lintian -I --fail-on error,warning,info "$work"/saltino_*.changes
-    local deb
-    deb=$(echo "$work"/saltino_*_"$(dpkg --print-architecture)".deb)
-    (cd "$here/tests/package" && SALTINO_DEB=$deb /usr/bin/python3 -m unittest -v test_package)
-    as_root autopkgtest --no-built-binaries "$deb" "$work/saltino" -- null
-    rm -rf "$work"
+# The committed tree, as git archive gives it, in a new folder.
+committed_tree() {
+    local tree
+    tree=$(mktemp -d)/saltino
+    mkdir -p "$tree"
+    git -C "$here" archive --format=tar HEAD | tar -C "$tree" -xf -
+    echo "$tree"
 }
 
-# build DIRECTORY [CMAKE OPTION...]
+# The Debian package built from the committed tree and checked, on this
+# machine and in a clean chroot of each other release named.
+package() {
+    local tree output=$build_dir-package
+    tree=$(committed_tree)
+    rm -rf "$output"
+    "$here/tests/package/check-package.sh" "$tree" "$output/$release"
+    rm -rf "$(dirname "$tree")"
+    for other in "$@"; do
+        [ "$other" = "$release" ] && continue
+        as_root "$here/tests/package/debian-chroot.sh" "$other" "$output/$other" \
+            /build/saltino/tests/package/check-package.sh /build/saltino /out
+    done
+}
+
+# build DIRECTORY [CMAKE OPTION...]; every option the suite depends on is
+# given each time, so that nothing a folder cached from before stays in force.
 build() {
     local dir=$1
     shift
@@ -58,37 +75,44 @@ build() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+suite() {
+    local dir=$1
+    shift
+    build "$dir" -DBUILD_TESTING=ON -DSALTINO_DESKTOP_TESTS=ON -DSALTINO_BUILD_BENCHMARK=OFF "$@"
+    (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
+}
+
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}" "${run_packages[@]}"
-    build "$build_dir" -DBUILD_TESTING=OFF
+    build "$build_dir" -DBUILD_TESTING=OFF -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF
     exec "$build_dir/ui/saltino"
     ;;
 test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
-    build "$build_dir" -DBUILD_TESTING=ON
-    (cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)")
-    package
+    suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
+    package trixie
     # The whole suite once more with the software extended arithmetic, which
     # must draw the same figure bit for bit.
-    build "$build_dir-soft" -DBUILD_TESTING=ON -DSALTINO_SOFT_EXTENDED=ON
-    (cd "$build_dir-soft" && ctest --output-on-failure --parallel "$(nproc)")
+    suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
     # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer;
     # any report fails it.
-    build "$build_dir-sanitizers" -DBUILD_TESTING=ON -DSALTINO_SANITIZE=ON
-    cd "$build_dir-sanitizers"
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
-        ctest --output-on-failure --parallel "$(nproc)"
+        suite "$build_dir-sanitizers" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
     ;;
 bench)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
-    build "$build_dir" -DBUILD_TESTING=OFF -DSALTINO_BUILD_BENCHMARK=ON
+    build "$build_dir" -DBUILD_TESTING=OFF -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_BUILD_BENCHMARK=ON
     "$here/bench/run.sh" "$build_dir/bench/saltino_bench"
     ;;
+qa)
+    install_missing "${qa_packages[@]}"
+    as_root "$here/tests/package/qa.sh" "$build_dir-qa"
+    ;;
 *)
-    echo "usage: $0 run|test|bench" >&2
+    echo "usage: $0 run|test|bench|qa" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from saltino_x11 import XSession  # noqa: E402
+
 DEB = os.environ["SALTINO_DEB"]
 APP_ID = os.environ.get("SALTINO_APP_ID", "org.example.saltino")
 ICON_SIZES = (32, 48, 64, 128, 256)
@@ -78,19 +81,53 @@ class PackageTest(unittest.TestCase):
         self.assertIn(f'<launchable type="desktop-id">{APP_ID}.desktop</launchable>', text)
         self.assertRegex(text, r"<screenshot type=\"default\">")
 
+    def depends(self):
+        """Depends as a list of alternatives, each the set of its packages' names."""
+        return [{re.split(r"[ (]", alternative.strip())[0] for alternative in item.split("|")}
+                for item in self.field("Depends").split(",")]
+
+    def loaded_at_run_time(self):
+        """What the program loads besides the libraries it links, by what it
+        is: the Qt plugins it opens, seen by the dynamic loader while it shows
+        its window under Xvfb, and the file of the window's font."""
+        program = os.path.join(self.root, "usr/bin/saltino")
+        with XSession() as x:
+            env = dict(x.env, LD_DEBUG="files")
+            started = x.start(program, env=env)
+            try:
+                x.find_window("Saltino", timeout=30)
+            finally:
+                started.kill()
+                started.wait(timeout=10)
+            opened = re.findall(r"file=(/\S+/plugins/\S+\.so) \[0\];\s+dynamically loaded by", x.program_output())
+        plugins = sorted({path for path in opened if os.path.exists(path)})
+        font = run("fc-match", "-f", "%{file}", "Liberation Sans")
+        return {"platform plugin": [path for path in plugins if os.path.basename(path) == "libqxcb.so"],
+                "plugins": plugins, "font": [font]}
+
     def test_depends_on_every_package_its_program_needs(self):
-        depends = {re.split(r"[ (]", item.strip())[0] for item in self.field("Depends").split(",")}
+        depends = self.depends()
+        named = set().union(*depends)
         program = os.path.join(self.root, "usr/bin/saltino")
         # The libraries it links directly; the packages of those bring the rest.
         direct = re.findall(r"NEEDED\s+(\S+)", run("objdump", "-p", program))
         found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", program), re.MULTILINE))
         self.assertTrue(direct)
-        needed = {owner(found[library]) for library in direct}
-        # Loaded at run time, not linked: the X platform plugin and the window's font.
-        needed.add(run("dpkg", "-S", "libqxcb.so").split(":")[0])
-        needed.add(run("dpkg", "-S", "LiberationSans-Regular.ttf").split(":")[0])
-        self.assertLessEqual(needed, depends)
-        self.assertNotIn("libqt6test6", depends)
+        linked = {owner(found[library]) for library in direct}
+        self.assertLessEqual(linked, named)
+
+        loaded = self.loaded_at_run_time()
+        self.assertEqual(len(loaded["platform plugin"]), 1, f"the X platform plugin among {loaded['plugins']}")
+        self.assertRegex(os.path.basename(loaded["font"][0]), r"^LiberationSans-Regular\.ttf$",
+                         "the window's font is Liberation Sans")
+        brought = {owner(path): path for paths in loaded.values() for path in paths}
+        for package, path in brought.items():
+            self.assertIn(package, named, f"{path} comes from {package}, which the package does not depend on")
+        # Each dependency is there for a library it links or a file it loads.
+        for alternatives in depends:
+            self.assertTrue(alternatives & (linked | set(brought)),
+                            f"{' | '.join(sorted(alternatives))} brings nothing the program loads")
+        self.assertFalse([name for name in named if name.startswith("libqt6test")], "the test library")
 
     def test_recommends_the_wayland_plugin(self):
         self.assertIn("qt6-wayland", self.field("Recommends"))

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Runs a command as root in a fresh chroot of a Debian release, with the
+# committed source tree in /build/saltino and a folder of the host's in /out:
+#   debian-chroot.sh RELEASE OUTPUT_FOLDER COMMAND [ARGUMENT...]
+# The release's base system (mmdebstrap's buildd variant) is made once and
+# kept in /var/cache/saltino/chroots for a week, beside the packages apt has
+# downloaded into it; each run unpacks a new copy and throws it away after.
+# SALTINO_CHROOT_SOURCE names another tree to copy in, as it stands.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+release=$1
+output=$(realpath "$2")
+shift 2
+
+cache=/var/cache/saltino/chroots
+mirror=http://deb.debian.org/debian
+case "$release" in
+unstable | sid)
+    # The unstable suite served here may carry a Release file past its
+    # Valid-Until: that check is off for this one source, nowhere else.
+    sources="deb [check-valid-until=no] $mirror sid main" ;;
+*)
+    sources="deb $mirror $release main" ;;
+esac
+
+base=$cache/$release.tar
+mkdir -p "$cache/$release-archives/partial" "$output"
+if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
+    echo "Making the $release base system in $base"
+    mmdebstrap --variant=buildd --include=git,ca-certificates "$release" "$base.new" "$sources"
+    mv "$base.new" "$base"
+fi
+
+root=$(mktemp -d /var/tmp/saltino-chroot.XXXXXX)
+mounted=()
+cleanup() {
+    local index
+    for ((index = ${#mounted[@]} - 1; index >= 0; index--)); do
+        umount -l "${mounted[index]}" || true
+    done
+    rm -rf --one-file-system "$root"
+}
+trap cleanup EXIT
+
+tar -C "$root" -xf "$base"
+for point in proc sys dev dev/pts dev/shm; do
+    mount --bind "/$point" "$root/$point"
+    mounted+=("$root/$point")
+done
+mkdir -p "$root/var/cache/apt/archives" "$root/out"
+mount --bind "$cache/$release-archives" "$root/var/cache/apt/archives"
+mounted+=("$root/var/cache/apt/archives")
+mount --bind "$output" "$root/out"
+mounted+=("$root/out")
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Downloaded packages stay for the next run; no service starts inside.
+echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90saltino-keep"
+rm -f "$root/etc/apt/apt.conf.d/docker-clean"
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+
+mkdir -p "$root/build/saltino"
+if [ -n "${SALTINO_CHROOT_SOURCE:-}" ]; then
+    git -C "$SALTINO_CHROOT_SOURCE" ls-files -z | (cd "$SALTINO_CHROOT_SOURCE" && xargs -0 cp -a --parents -t "$root/build/saltino")
+else
+    git -C "$here" archive --format=tar HEAD | tar -C "$root/build/saltino" -xf -
+fi
+
+chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive TERM=dumb "$@"
