@@ -28,8 +28,8 @@ base=$cache/$release.tar
 mkdir -p "$cache/$release-archives/partial" "$output"
 if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
     echo "Making the $release base system in $base"
-    mmdebstrap --variant=buildd --include=git,ca-certificates "$release" "$base.new" "$sources"
-    mv "$base.new" "$base"
+    mmdebstrap --variant=buildd --include=git,ca-certificates "$release" "$cache/$release.new.tar" "$sources"
+    mv "$cache/$release.new.tar" "$base"
 fi
 
 root=$(mktemp -d /var/tmp/saltino-chroot.XXXXXX)
