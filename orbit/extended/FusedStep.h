@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ErrorFree.h"
+#include "IntegerRoot.h"
 #include "RoundedOff.h"
 #include "UInt128.h"
 
@@ -189,32 +190,16 @@ inline double TwiceRoundedDifference(double a, double x)
     return std::bit_cast<double>(bits + step - 2 * (step & towardZero));
 }
 
-// The integer square root of the radicand, rounded to nearest, from a
-// candidate within one of it; a candidate past 2^64 - 1 has wrapped round.
-[[gnu::cold, gnu::noinline]] inline std::uint64_t ExactRoundedRoot(Wide radicand, std::uint64_t root)
-{
-    if (root < TopBit)
-        root = UINT64_MAX;
-    while (Wide(root) * root > radicand)
-        --root;
-    while (root != UINT64_MAX && Wide(root + 1) * (root + 1) <= radicand)
-        ++root;
-    // An exact half is impossible: round up when the radicand is past
-    // (root + 1/2)^2. The radicand stays below (2^64 - 1/2)^2, so the rounded
-    // root still has 64 bits.
-    return root + ((radicand - Wide(root) * root) > root);
-}
+// The 64-bit root of a radicand in [2^126, 2^128), rounded to nearest, as a
+// double estimate and one Newton step give it, and whether it lies too close
+// to a half for them to decide its rounding.
+struct RootEstimate {
+    std::uint64_t root;
+    bool undecided;
+};
 
-// The square root of the magnitude, rounded to 64 bits.
-[[gnu::always_inline]] inline Value Root(const Value& value)
+[[gnu::always_inline]] inline RootEstimate EstimatedRoot(Wide radicand)
 {
-    // A zero goes through as a one, and comes out as the zero it was.
-    const bool zero = value.significand == 0;
-    const std::uint64_t significand = zero ? TopBit : value.significand;
-    // The radicand as a 127- or 128-bit integer with an even power of two, so
-    // that its integer square root has exactly 64 bits.
-    const int shift = 64 - (value.exponent & 1);
-    const Wide radicand = Wide(significand) << shift;
     // A double estimate within 2^12 of the root, in [2^63, 2^64 - 2^11]: an
     // integer, as doubles of that size are.
     const auto high = static_cast<std::uint64_t>(radicand >> 64);
@@ -229,10 +214,23 @@ inline double TwiceRoundedDifference(double a, double x)
     const double biased = distance + 8192.5;
     const auto whole = static_cast<std::int64_t>(biased);
     const double fraction = biased - static_cast<double>(whole);
-    std::uint64_t root = first + static_cast<std::uint64_t>(whole - 8192);
-    if (fraction < 0x1p-30 || fraction > 1 - 0x1p-30) [[unlikely]]
-        root = ExactRoundedRoot(radicand, root);
-    return {zero ? 0 : root, zero ? ZeroExponent : (value.exponent - shift) >> 1, 0};
+    return {first + static_cast<std::uint64_t>(whole - 8192), fraction < 0x1p-30 || fraction > 1 - 0x1p-30};
+}
+
+// The square root of the magnitude, rounded to 64 bits.
+[[gnu::always_inline]] inline Value Root(const Value& value)
+{
+    // A zero goes through as a one, and comes out as the zero it was.
+    const bool zero = value.significand == 0;
+    const std::uint64_t significand = zero ? TopBit : value.significand;
+    // The radicand as a 127- or 128-bit integer with an even power of two, so
+    // that its integer square root has exactly 64 bits.
+    const int shift = 64 - (value.exponent & 1);
+    const Wide radicand = Wide(significand) << shift;
+    RootEstimate estimate = EstimatedRoot(radicand);
+    if (estimate.undecided) [[unlikely]]
+        estimate.root = RoundedIntegerRoot(radicand, estimate.root);
+    return {zero ? 0 : estimate.root, zero ? ZeroExponent : (value.exponent - shift) >> 1, 0};
 }
 
 // The nearest double, ties to even, of a value whose rounding is a normal double or zero.

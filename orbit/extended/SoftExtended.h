@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "IntegerRoot.h"
 #include "RoundedOff.h"
 #include "UInt128.h"
 
@@ -206,14 +207,7 @@ inline SoftExtended Sqrt(const SoftExtended& value)
     const double approximateRemainder = static_cast<double>(SignedShiftRight(remainder, 64)) * 0x1p64 +
                                         static_cast<double>(static_cast<std::uint64_t>(remainder));
     root += static_cast<std::int64_t>(approximateRemainder * halfReciprocal);
-    while (Wide(root) * root > radicand)
-        --root;
-    while (root != UINT64_MAX && Wide(root + 1) * (root + 1) <= radicand)
-        ++root;
-    // An exact half is impossible: round up when the radicand is past
-    // (root + 1/2)^2. The radicand stays below (2^64 - 1/2)^2, so the rounded
-    // root still has 64 bits.
-    root += radicand - Wide(root) * root > root;
+    root = RoundedIntegerRoot(radicand, root);
     return {Kind::Finite, false, root, exponent};
 }
 
