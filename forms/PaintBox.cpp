@@ -40,9 +40,24 @@ void PaintBox::Erase()
 
 void PaintBox::paintEvent(QPaintEvent* event)
 {
-    // Moved to a screen of another scale: a canvas of the new resolution.
-    if (canvas.devicePixelRatio() != devicePixelRatioF())
-        NewCanvas();
+    // Shown at another scale: a canvas of the new resolution. Not here,
+    // though: a run that repaints after every point paints outside any
+    // dispatch, with its view of this canvas in hand. The new one is made
+    // from the event queue, in a dispatch, after which the run reloads its view;
+    // until then this one is shown scaled.
+    if (canvas.devicePixelRatio() != devicePixelRatioF() && !renewalPosted) {
+        renewalPosted = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                renewalPosted = false;
+                if (canvas.devicePixelRatio() != devicePixelRatioF()) {
+                    NewCanvas();
+                    update();
+                }
+            },
+            Qt::QueuedConnection);
+    }
     if (erasePending)
         Erase();
     QPainter painter(this);

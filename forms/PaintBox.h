@@ -10,7 +10,8 @@
 // Target(); the widget only shows the canvas. The canvas has one pixel for each
 // pixel of the screen, so on a scaled screen a point is one device pixel. What shows behind the points is
 // the colour of the window the area lies in: a resize, an Erase() and a change
-// of that colour wipe the drawing.
+// of that colour wipe the drawing. The canvas is made anew only from within a
+// dispatch of events, where the plotting run reloads its view of it.
 class PaintBox : public QWidget {
     Q_OBJECT
 
@@ -41,4 +42,5 @@ private:
     PixelTarget target;
     QRgb erasedWith = 0;
     bool erasePending = false;
+    bool renewalPosted = false;
 };
