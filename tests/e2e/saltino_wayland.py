@@ -5,7 +5,9 @@ import os
 import subprocess
 import time
 
-from saltino_x11 import XSession
+from PIL import ImageChops
+
+from saltino_x11 import XSession, wait_until
 
 
 class WaylandSession:
@@ -35,8 +37,17 @@ class WaylandSession:
                 self.log.seek(0)
                 raise AssertionError("weston did not start:\n" + self.log.read())
             time.sleep(0.1)
-        # The desktop shell draws its panel and background once it is up.
-        time.sleep(1)
+        # The desktop shell draws its panel and background once it is up: the
+        # output then holds more than one colour and keeps still.
+        shot = os.path.join(self.x.runtime.name, "desktop.png")
+        previous = [None]
+
+        def drawn():
+            screen = self.screenshot(shot)
+            same = previous[0] is not None and ImageChops.difference(screen, previous[0]).getbbox() is None
+            previous[0] = screen
+            return same and any(low != high for low, high in screen.getextrema())
+        wait_until(drawn, "weston drawing its desktop", timeout, interval=0.3)
 
     def close(self):
         if self.compositor.poll() is None:
@@ -67,6 +78,11 @@ class WaylandSession:
         for key in keys:
             self.x.run("xdotool", "key", "--clearmodifiers", key)
             time.sleep(0.1)
+
+    def clipboard_types(self):
+        """What the clipboard's owner offers; nothing while it has none."""
+        found = subprocess.run(["wl-paste", "--list-types"], env=self.env, capture_output=True, text=True, timeout=20)
+        return found.stdout.split() if found.returncode == 0 else []
 
     def clipboard(self, mime_type):
         return subprocess.run(["wl-paste", "--no-newline", "--type", mime_type], env=self.env,

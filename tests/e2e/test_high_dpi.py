@@ -41,12 +41,11 @@ class HighDpiTest(unittest.TestCase):
         left, top, width, height = self.x.geometry(self.window)
         self.assertEqual((left, top, width, height), (192 * SCALE, 16 * SCALE, 700 * SCALE, 544 * SCALE))
 
-        time.sleep(0.5)
-        self.click(70, 14, 36, 26)  # Stop
-        time.sleep(0.3)
-        screen = self.x.screenshot(os.path.join(OUTPUT, "high-dpi-screen.png"))
         area = (left, top, left + 512 * SCALE, top + 526 * SCALE)
-        self.assertGreater(count_not(screen, area, WHITE), 1000, "the orbit is drawn")
+        self.x.screenshot_when(os.path.join(OUTPUT, "high-dpi-drawing.png"),
+                               lambda screen: count_not(screen, area, WHITE) > 1000, "the orbit being drawn")
+        self.click(70, 14, 36, 26)  # Stop
+        screen = self.x.still_screenshot(os.path.join(OUTPUT, "high-dpi-screen.png"), area)
 
         # A point is a single screen pixel: the figure is not made of 2 x 2
         # blocks, as points blown up to the layout's scale would be.
@@ -69,8 +68,7 @@ class HighDpiTest(unittest.TestCase):
         self.assertEqual(count_not(strip, (0, 0, strip.width, strip.height), SILVER), 0)
 
         self.click(51, 440, 75, 25)  # Capture
-        time.sleep(0.3)
-        pasted = Image.open(io.BytesIO(self.x.clipboard("image/png"))).convert("RGB")
+        pasted = Image.open(io.BytesIO(self.x.wait_for_clipboard("image/png"))).convert("RGB")
         self.assertEqual(pasted.size, (512 * SCALE, 526 * SCALE))
         self.assertIsNone(ImageChops.difference(pasted, drawing).getbbox(), "the capture equals the screen")
 

@@ -72,9 +72,9 @@ class NoFilesTest(unittest.TestCase):
         x.type_text("200")
         x.keys(picker, "alt+a", "Return")
         x.wait_until_gone(picker)
-        time.sleep(0.3)
-        shot = x.screenshot(os.path.join(tempfile.gettempdir(), "saltino-no-files.png"))
-        self.assertEqual(shot.getpixel((left + 2, top + 2)), (200, 0, 0), "the defined colour is the background")
+        x.screenshot_when(os.path.join(tempfile.gettempdir(), "saltino-no-files.png"),
+                          lambda shot: shot.getpixel((left + 2, top + 2)) == (200, 0, 0),
+                          "the defined colour as the background")
 
         button(40, 376, 97, 25)    # Background Color again, cancelled
         picker = x.wait_for_other_window("Color", [])

@@ -10,7 +10,7 @@ import unittest
 from PIL import Image, ImageChops, ImageFilter
 
 from saltino_wayland import WaylandSession
-from saltino_x11 import count_not
+from saltino_x11 import count_not, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
@@ -50,6 +50,15 @@ def white_area(screen, scale):
     return left, top, right, bottom
 
 
+def cleared_area(screen, scale, size):
+    """The white drawing area, where there is one of the given size."""
+    try:
+        left, top, right, bottom = white_area(screen, scale)
+    except TypeError:
+        return None
+    return (left, top, right, bottom) if (right - left, bottom - top) == size else None
+
+
 class WaylandTest(unittest.TestCase):
     SCALE = 1
 
@@ -82,6 +91,18 @@ class WaylandTest(unittest.TestCase):
             time.sleep(0.2)
         self.fail(f"{what}; the program said:\n{self.session.program_output()}")
 
+    def still(self, name, interval=0.3, timeout=20):
+        """A screenshot once nothing below the compositor's panel changes between two in a row."""
+        previous = [self.shot(name)]
+
+        def attempt():
+            time.sleep(interval)
+            screen = self.shot(name)
+            same = changed(previous[0], screen, self.top) == 0
+            previous[0] = screen
+            return screen if same else None
+        return wait_until(attempt, "the picture keeping still", timeout)
+
     def press(self, left, top, width, height):
         """Clicks a control of the panel given in the layout's units."""
         s = self.SCALE
@@ -95,26 +116,21 @@ class WaylandTest(unittest.TestCase):
 
         # Stop ends the run: the picture keeps still.
         self.session.keys("alt+p")
-        time.sleep(0.5)
-        stopped = self.shot("stopped")
-        time.sleep(0.5)
-        self.assertEqual(changed(stopped, self.shot("still stopped"), self.top), 0, "Stop ended the run")
+        self.still("stopped")
 
         # Cleared, the drawing area shows where the window is, at one device
         # pixel to a pixel of the canvas.
         self.session.keys("alt+r")
-        time.sleep(0.5)
-        self.left, self.area_top, right, bottom = white_area(self.shot("cleared"), s)
-        self.assertEqual((right - self.left, bottom - self.area_top), (AREA[0] * s, AREA[1] * s))
+        expected = (AREA[0] * s, AREA[1] * s)
+        cleared = self.wait_for(lambda screen: cleared_area(screen, s, expected), "Clear did not wipe the drawing")
+        self.left, self.area_top, _, _ = cleared_area(cleared, s, expected)
 
         self.press(22, 14, 44, 26)  # Start
-        time.sleep(1)
-        self.press(70, 14, 36, 26)  # Stop
-        time.sleep(0.5)
-        screen = self.shot("drawn")
         area = (self.left, self.area_top, self.left + AREA[0] * s, self.area_top + AREA[1] * s)
+        self.wait_for(lambda screen: count_not(screen, area, WHITE) > 1000, "Start did not draw the orbit")
+        self.press(70, 14, 36, 26)  # Stop
+        screen = self.still("drawn")
         drawing = screen.crop(area)
-        self.assertGreater(count_not(screen, area, WHITE), 1000, "Start drew the orbit")
         if s > 1:
             # A point is one device pixel: the figure is not made of blocks.
             blocky = drawing.resize(AREA, Image.NEAREST).resize(drawing.size, Image.NEAREST)
@@ -124,7 +140,7 @@ class WaylandTest(unittest.TestCase):
 
         # Capture puts the drawing area on the Wayland clipboard, pixel for pixel.
         self.press(51, 440, 75, 25)  # Capture
-        time.sleep(0.5)
+        wait_until(lambda: "image/png" in self.session.clipboard_types(), "the clipboard offering image/png")
         pasted = Image.open(io.BytesIO(self.session.clipboard("image/png"))).convert("RGB")
         self.assertEqual(pasted.size, drawing.size)
         self.assertIsNone(ImageChops.difference(pasted, drawing).getbbox(), "the capture equals the screen")

@@ -60,14 +60,13 @@ class WindowTest(unittest.TestCase):
         self.assertEqual((left, top, width, height), (192, 16, 700, 544))
         drawing_area = (left, top, left + 512, top + 526)
 
-        time.sleep(0.5)
-        first = self.x.screenshot(os.path.join(OUTPUT, "window-first.png"))
-        time.sleep(1.0)
-        later = self.x.screenshot(os.path.join(OUTPUT, "window-later.png"))
+        first = self.x.screenshot_when(os.path.join(OUTPUT, "window-first.png"),
+                                       lambda screen: count_not(screen, drawing_area, WHITE) > 1000,
+                                       "the orbit being drawn")
         drawn_first = count_not(first, drawing_area, WHITE)
-        drawn_later = count_not(later, drawing_area, WHITE)
-        self.assertGreater(drawn_first, 1000, "the orbit is being drawn")
-        self.assertGreater(drawn_later, drawn_first, "the figure keeps growing")
+        later = self.x.screenshot_when(os.path.join(OUTPUT, "window-later.png"),
+                                       lambda screen: count_not(screen, drawing_area, WHITE) > drawn_first,
+                                       "the figure growing")
 
         # The control panel is silver and shows the formula picture.
         panel = (left + 512, top, left + 700, top + 526)
@@ -84,18 +83,21 @@ class WindowTest(unittest.TestCase):
         window_left, window_top, _, _ = self.x.geometry(self.window)
         self.x.click(*centre(window_left + PANEL_LEFT + left, window_top + top, width, height))
 
+    def wait_until_drawing(self):
+        left, top, _, _ = self.x.geometry(self.window)
+        area = (left, top, left + 512, top + 526)
+        self.x.screenshot_when(os.path.join(OUTPUT, "drawing.png"), lambda screen: count_not(screen, area, WHITE) > 1000,
+                               "the first run drawing")
+        return area
+
     # Another program pastes the capture as an image equal to what the screen shows.
     def test_capture_reaches_other_programs(self):
         left, top, _, _ = self.x.geometry(self.window)
-        time.sleep(0.5)
+        area = self.wait_until_drawing()
         self.click_button(70, 14, 36, 26)  # Stop
-        time.sleep(0.3)
-        screen = self.x.screenshot(os.path.join(OUTPUT, "capture-screen.png"))
+        screen = self.x.still_screenshot(os.path.join(OUTPUT, "capture-screen.png"), area)
         self.click_button(51, 440, 75, 25)  # Capture
-        time.sleep(0.3)
-        targets = self.x.clipboard("TARGETS").decode().split()
-        self.assertIn("image/png", targets)
-        pasted = Image.open(io.BytesIO(self.x.clipboard("image/png"))).convert("RGB")
+        pasted = Image.open(io.BytesIO(self.x.wait_for_clipboard("image/png"))).convert("RGB")
         pasted.save(os.path.join(OUTPUT, "capture-pasted.png"))
         shown = screen.crop((left, top, left + 512, top + 526))
         self.assertEqual(pasted.size, (512, 526))
@@ -103,7 +105,7 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(count_not(pasted, (0, 0, 512, 526), WHITE), 1000)
 
     def test_exit_button_ends_the_program(self):
-        time.sleep(0.3)
+        self.wait_until_drawing()
         self.click_button(2 + 56, 459 + 23, 75, 26)  # Exit, inside GroupBox2
         self.assert_ends_by_itself()
 

@@ -78,7 +78,8 @@ class WindowManagerTest(unittest.TestCase):
         left, top, width, height = self.settle(self.window)
         self.assertEqual((left, top), (192, 16), "the outer frame's top-left")
         client_left, client_top = self.client_origin(self.window)
-        self.assertGreater((width, height), (700, 544), "openbox framed the window")
+        self.assertGreater(width, 700, "openbox framed the window at its sides")
+        self.assertGreater(height, 544, "openbox framed the window with a title bar")
 
         self.x.click(client_left + PANEL_LEFT + 96 + 37, client_top + 336 + 12)  # ?
         about = self.x.wait_for_other_window("Saltino", [self.window])
