@@ -12,11 +12,12 @@
 
 // The map's step, its sign arguments and the point's rounding in software,
 // fused: the same roundings as the software extended type, on significands
-// kept in registers, without its cases for zeros, infinities and NaNs. It
-// takes operands whose magnitudes lie in [2^-511, 2^512); from there no result
-// it forms can leave the range of normal doubles, so it checks no ranges on
-// the way either. For any other operand it declines, and the caller takes the
-// general type.
+// kept in registers, without its cases for zeros, infinities and NaNs. The
+// step and the signs take operands whose magnitudes lie in [2^-511, 2^512);
+// from there no result they form can leave the range of normal doubles, so
+// they check no ranges on the way either. The point's rounding takes
+// products below 2^51 in magnitude. Anything else they decline, and the
+// caller takes the general type.
 namespace FusedStep {
 
 using Wide = UInt128;
@@ -282,7 +283,7 @@ inline bool BXMinusCNegative(double b, double x, double c, bool& negative)
 [[gnu::cold, gnu::noinline]] inline bool HalfIntegerOffset(double zoom, double v, double product, double rounded,
                                                           std::int64_t& offset)
 {
-    if (!((Accepted(zoom) | (zoom == 0)) & Accepted(v)) || std::fabs(product) == 0.5)
+    if (!(Accepted(zoom) & Accepted(v)) || std::fabs(product) == 0.5)
         return false;
     const double error = ErrorFree::ProductError(zoom, v, product);
     // Half a unit in the extended format's last place: an error within it

@@ -12,8 +12,8 @@
 // the roundings to the extended format on the way. Those roundings move the
 // result by less than a bound it knows; where the value lies farther than
 // that from every midpoint between two doubles, both round to the same double.
-// Elsewhere, in fewer than one step in a hundred along an orbit, it declines
-// and the caller takes the exact step.
+// Elsewhere it declines, and the caller takes the exact step: along the
+// orbits measured, in 0.4 to 1.8 steps in a hundred.
 namespace QuickStep {
 
 // The biased double exponents taken: zeros and magnitudes in [2^-250, 2^251).
