@@ -9,6 +9,7 @@
 set -euo pipefail
 
 source_tree=$(realpath "$1")
+mkdir -p "$2"
 output=$(realpath "$2")
 tests=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
@@ -27,7 +28,7 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq "$source_tre
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -a "$source_tree" "$work/saltino"
-mkdir -p "$output"
+
 (cd "$work/saltino" && dpkg-buildpackage -us -uc -b) 2>&1 | tee "$output/build.log"
 
 lintian -I "$work"/saltino_*.changes | tee "$output/lintian.txt"

@@ -10,6 +10,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 release=$1
+mkdir -p "$2"
 output=$(realpath "$2")
 shift 2
 
@@ -25,7 +26,7 @@ unstable | sid)
 esac
 
 base=$cache/$release.tar
-mkdir -p "$cache/$release-archives/partial" "$output"
+mkdir -p "$cache/$release-archives/partial"
 if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
     echo "Making the $release base system in $base"
     mmdebstrap --variant=buildd --include=git,ca-certificates "$release" "$cache/$release.new.tar" "$sources"
