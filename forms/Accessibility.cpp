@@ -49,6 +49,21 @@ private:
     double InUnits(int position) const { return double(position) / trackBar()->valueDivisor(); }
 };
 
+// A window named by its title, as its title bar shows it. Qt's own interface
+// names a window in different ways from one version to the next (6.11 gives
+// it no name at all), so this one says it outright.
+class AccessibleForm : public QAccessibleWidget {
+public:
+    explicit AccessibleForm(QWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->windowTitle();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
@@ -57,7 +72,7 @@ QAccessibleInterface* CreateInterface(const QString& className, QObject* object)
     if (className == QLatin1String("TrackBar"))
         return new AccessibleTrackBar(static_cast<TrackBar*>(widget));
     if (className == QLatin1String("Form") && widget->isWindow())
-        return new QAccessibleWidget(widget, QAccessible::Window);
+        return new AccessibleForm(widget);
     if (className == QLatin1String("StatusBar"))
         return new QAccessibleWidget(widget, QAccessible::StatusBar);
     if (className == QLatin1String("PaintBox") || className == QLatin1String("PictureBox"))

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs a command as root in a fresh chroot of a Debian release, with the
-# committed source tree in /build/saltino and a folder of the host's in /out:
+# Runs a command as root in a fresh chroot of a Debian release, with a clone
+# of the repository, as committed, in /build/saltino and a folder of the
+# host's in /out:
 #   debian-chroot.sh RELEASE OUTPUT_FOLDER COMMAND [ARGUMENT...]
 # The release's base system (mmdebstrap's buildd variant) is made once and
 # kept in /var/cache/saltino/chroots for a week, beside the packages apt has
 # downloaded into it; each run unpacks a new copy and throws it away after.
-# SALTINO_CHROOT_SOURCE names another tree to copy in, as it stands.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -61,12 +61,8 @@ rm -f "$root/etc/apt/apt.conf.d/docker-clean"
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
 
-mkdir -p "$root/build/saltino"
-if [ -n "${SALTINO_CHROOT_SOURCE:-}" ]; then
-    git -C "$SALTINO_CHROOT_SOURCE" ls-files -z | (cd "$SALTINO_CHROOT_SOURCE" && xargs -0 cp -a --parents -t "$root/build/saltino")
-else
-    git -C "$here" archive --format=tar HEAD | tar -C "$root/build/saltino" -xf -
-fi
+mkdir -p "$root/build"
+git clone --quiet --no-hardlinks "$here" "$root/build/saltino"
 
 chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
     DEBIAN_FRONTEND=noninteractive TERM=dumb "$@"

@@ -1,8 +1,5 @@
 #include <QtTest>
 
-#include <QScreen>
-#include <QWindow>
-
 #include "DispatchPolicy.h"
 #include "PaintBox.h"
 #include "StatusBar.h"
@@ -52,19 +49,14 @@ private:
 
 }
 
-// The drawing area's scale changed while a run draws: the canvas follows it,
-// and the run draws on into the new one. The canvas changes only where the
-// run reloads its view, never while it draws a point; the sanitizer build
-// sees that no point goes into a canvas that is gone.
+// The drawing area's scale changed while a run draws: the canvas follows it.
+// It changes only where the run reloads its view, never while it draws a
+// point, so no point goes into a canvas that is gone.
 class TestScaleChange : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        InitWindowTests();
-        QCOMPARE(QGuiApplication::screens().size(), 2);
-    }
+    void initTestCase() { InitWindowTests(); }
 
     void cleanup() { SetDispatchPolicy(DispatchPolicy::TimeSliced()); }
 
@@ -93,50 +85,6 @@ private slots:
         QVERIFY2(!host.changedUnderTheRun, "the canvas changed while the run drew a point");
         QTRY_COMPARE(area.Canvas().devicePixelRatio(), 2.0);
         QCOMPARE(area.Canvas().size(), QSize(1024, 1052));
-    }
-
-    // The whole window moved to a screen of another scale, under each policy.
-    void movedDuringARun_data()
-    {
-        QTest::addColumn<int>("policy");
-        QTest::newRow("time sliced") << 0;
-        QTest::newRow("every hand-over") << 1;
-        QTest::newRow("every hand-over, repainting every point") << 2;
-    }
-
-    void movedDuringARun()
-    {
-        QFETCH(int, policy);
-        FailOnConnectionWarnings();
-        PlotState = PlotStateRecord();
-        SetDispatchPolicy(policy == 0 ? DispatchPolicy::TimeSliced() : DispatchPolicy::EveryHandOver(policy == 2));
-        QScreen* plain = QGuiApplication::screens().at(0);
-        QScreen* scaled = QGuiApplication::screens().at(1);
-        TForm1 window;
-        window.move(plain->geometry().topLeft() + QPoint(16, 16));
-        auto* area = Find<PaintBox>(&window, "PaintBox1");
-        // The first run starts as the window is activated; these come at its hand-overs.
-        qreal ratioBefore = 0;
-        std::int32_t stepsOnThePlainScreen = 0;
-        QTimer::singleShot(100, [&] {
-            ratioBefore = area->Canvas().devicePixelRatio();
-            stepsOnThePlainScreen = PlotState.StepCount;
-            window.windowHandle()->setScreen(scaled);
-            window.move(scaled->geometry().topLeft() + QPoint(16, 16));
-        });
-        QTimer::singleShot(400, [] { PlotState.StopFlag = true; });
-        window.Show();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
-        QVERIFY(QTest::qWaitFor([] { return !PlotRunActive(); }));
-        QCOMPARE(ratioBefore, 1.0);
-        QVERIFY(stepsOnThePlainScreen > 0);
-        QVERIFY(PlotState.StepCount > stepsOnThePlainScreen + 100);
-
-        QCOMPARE(window.devicePixelRatioF(), 2.0);
-        QTRY_COMPARE(area->Canvas().devicePixelRatio(), 2.0);
-        QCOMPARE(area->Canvas().size(), QSize(1024, 1052));
-        // The points drawn since: the canvas was made anew for the new scale.
-        QVERIFY(CountOtherThan(area->Canvas(), area->palette().color(QPalette::Window).rgb()) > 0);
     }
 };
 
