@@ -176,16 +176,18 @@ private slots:
         }
     }
 
-    // Orbits of the kind the program draws: every step the x87's, and at
-    // least 97 in a hundred answered by the quick step (98 to 99.6 of these).
+    // Orbits of the kind the program draws: every step the x87's, and no
+    // more steps declined than the quick step declined when it was measured
+    // last (0.47, 1.75 and 0.40 in a hundred).
     void orbits_data()
     {
         QTest::addColumn<double>("a");
         QTest::addColumn<double>("b");
         QTest::addColumn<double>("c");
-        QTest::newRow("start-up") << 0.3 << 2.4 << 1.0;
-        QTest::newRow("wide") << 12.3 << 45.6 << 7.8;
-        QTest::newRow("small") << 0.1 << 0.7 << 0.2;
+        QTest::addColumn<int>("declinedAtMost");
+        QTest::newRow("start-up") << 0.3 << 2.4 << 1.0 << 4700;
+        QTest::newRow("wide") << 12.3 << 45.6 << 7.8 << 17500;
+        QTest::newRow("small") << 0.1 << 0.7 << 0.2 << 4000;
     }
 
     void orbits()
@@ -193,19 +195,22 @@ private slots:
         QFETCH(double, a);
         QFETCH(double, b);
         QFETCH(double, c);
+        QFETCH(int, declinedAtMost);
         constexpr int Steps = 1000000;
         double x = 1, y = 1;
-        int answered = 0;
+        int declined = 0;
         for (int step = 0; step < Steps; ++step) {
             const Operands o{a, b, c, x, y, SignOf(x)};
             bool quickAnswered = false;
             const QString mismatch = Mismatch(o, quickAnswered);
             if (!mismatch.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("step %1, ").arg(step) + Describe(o) + QStringLiteral(": ") + mismatch));
-            answered += quickAnswered;
+            declined += !quickAnswered;
             X87Step(o, x, y);
         }
-        QVERIFY2(answered >= Steps / 100 * 97, qPrintable(QStringLiteral("%1 of %2 steps answered").arg(answered).arg(Steps)));
+        qInfo("%d of %d steps declined", declined, Steps);
+        QVERIFY2(declined <= declinedAtMost,
+                 qPrintable(QStringLiteral("%1 of %2 steps declined").arg(declined).arg(Steps)));
     }
 
     // The sign of b*x - c, where the two sides meet.
