@@ -67,12 +67,14 @@ struct StepResult {
 }
 
 // The arithmetic of one step, given the sign t = f(x): the new x uses the old
-// y and the new y the old x; only the two results are rounded to double.
-template <typename Real = Extended>
+// y and the new y the old x; only the two results are rounded to double. The
+// software type takes the fused multiply-add with Fma, which the caller's
+// processor must then have.
+template <typename Real = Extended, bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline void MapStep(double a, double b, double c, int t, double& x, double& y)
 {
     if constexpr (Fused<Real>) {
-        if (!QuickStep::MapStep(a, b, c, t, x, y)) [[unlikely]] {
+        if (!QuickStep::MapStep<Fma>(a, b, c, t, x, y)) [[unlikely]] {
             const StepResult exact = ExactSoftMapStep(a, b, c, t, x, y);
             x = exact.x;
             y = exact.y;

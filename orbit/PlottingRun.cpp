@@ -4,6 +4,7 @@
 #include "Extended.h"
 #include "OrbitModel.h"
 #include "PlotHost.h"
+#include "RuntimeFma.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ enum class Outcome { Dispatched, Stopped };
 
 // Steps and draws until a hand-over dispatches (the step of that hand-over is
 // then still to be drawn) or sees the stop request.
-template <Formula F, bool RepaintEachPoint>
-Outcome RunUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& policy)
+template <Formula F, bool RepaintEachPoint, bool Fma>
+[[gnu::always_inline]] inline Outcome StepUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& policy)
 {
     ShowLabel<F>();
     const Parameters parameters = LoadParameters();
@@ -151,7 +152,7 @@ Outcome RunUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& polic
     double y = PlotState.y;
     std::int32_t count = PlotState.StepCount;
     for (;;) {
-        MapStep(parameters.a, parameters.b, parameters.c, Sign<F>(parameters, x), x, y);
+        MapStep<Extended, Fma>(parameters.a, parameters.b, parameters.c, Sign<F>(parameters, x), x, y);
         ++count;
         if (count % StepsPerHandOver == 0) {
             if (policy.Due()) {
@@ -167,6 +168,25 @@ Outcome RunUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& polic
         }
         DrawPoint<RepaintEachPoint>(view, x, y, count, host);
     }
+}
+
+#if SALTINO_FMA_AT_RUN_TIME
+template <Formula F, bool RepaintEachPoint>
+[[gnu::target("fma")]] Outcome RunUntilDispatchWithFma(const View& view, PlotHost& host, DispatchPolicy& policy)
+{
+    return StepUntilDispatch<F, RepaintEachPoint, true>(view, host, policy);
+}
+#endif
+
+template <Formula F, bool RepaintEachPoint>
+Outcome RunUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& policy)
+{
+#if SALTINO_FMA_AT_RUN_TIME
+    if constexpr (Fused<Extended>)
+        if (ProcessorHasFma())
+            return RunUntilDispatchWithFma<F, RepaintEachPoint>(view, host, policy);
+#endif
+    return StepUntilDispatch<F, RepaintEachPoint, ErrorFree::HardwareFma>(view, host, policy);
 }
 
 template <bool RepaintEachPoint>

@@ -28,17 +28,28 @@ inline void Split(double value, double& high, double& low)
     low = value - high;
 }
 
+// Whether this build's processor has the fused multiply-add as one
+// instruction, as aarch64, POWER, IBM Z, RISC-V and x86-64-v3 do. Where it has
+// not, a product's error comes from Dekker's split instead; on x86-64 the
+// engine also takes the instruction at run time where the processor has it.
+#if defined(__FP_FAST_FMA)
+inline constexpr bool HardwareFma = true;
+#else
+inline constexpr bool HardwareFma = false;
+#endif
+
 // left * right - product, for product the rounded left * right.
+template <bool Fma = HardwareFma>
 inline double ProductError(double left, double right, double product)
 {
-#if defined(__FP_FAST_FMA)
-    return std::fma(left, right, -product);
-#else
-    double leftHigh, leftLow, rightHigh, rightLow;
-    Split(left, leftHigh, leftLow);
-    Split(right, rightHigh, rightLow);
-    return ((leftHigh * rightHigh - product) + leftHigh * rightLow + leftLow * rightHigh) + leftLow * rightLow;
-#endif
+    if constexpr (Fma) {
+        return std::fma(left, right, -product);
+    } else {
+        double leftHigh, leftLow, rightHigh, rightLow;
+        Split(left, leftHigh, leftLow);
+        Split(right, rightHigh, rightLow);
+        return ((leftHigh * rightHigh - product) + leftHigh * rightLow + leftLow * rightHigh) + leftLow * rightLow;
+    }
 }
 
 }

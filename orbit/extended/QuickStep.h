@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "ErrorFree.h"
+#include "FloatBits.h"
 #include "FusedStep.h"
 
 // The map's step on the hardware's doubles. It carries the value of the step,
@@ -33,61 +34,62 @@ inline bool Taken(double v)
     return InRange(v) | (std::bit_cast<std::uint64_t>(v) << 1 == 0);
 }
 
-// The value with the sign of the other's sign bit applied: negated where it is set.
-inline double TimesSignOf(double value, double sign)
-{
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^
-                                 (std::bit_cast<std::uint64_t>(sign) & (std::uint64_t(1) << 63)));
-}
-
-// The value negated for t = -1, without a multiplication.
-inline double TimesSign(double value, int t)
-{
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(value) ^ (std::uint64_t(t < 0) << 63));
-}
-
 // radicand - root^2 to within 2^-101 of the radicand, for the rounded root of
 // a radicand the step takes. The square of the root's top 26 bits is exact,
 // and so is the radicand less it; each of the three roundings after that errs
 // by less than 2^-102 of the radicand.
+template <bool Fma>
 inline double RootResidual(double radicand, double root)
 {
-#if defined(__FP_FAST_FMA)
-    return std::fma(-root, root, radicand);
-#else
-    const double high = std::bit_cast<double>(std::bit_cast<std::uint64_t>(root) & ~((std::uint64_t(1) << 27) - 1));
-    const double low = root - high;
-    return ((radicand - high * high) - (high + high) * low) - low * low;
-#endif
+    if constexpr (Fma) {
+        return std::fma(-root, root, radicand);
+    } else {
+        const double high = FloatBits::Masked(root, ~((std::uint64_t(1) << 27) - 1));
+        const double low = root - high;
+        return ((radicand - high * high) - (high + high) * low) - low * low;
+    }
 }
 
 // x <- y - t*sqrt|b*x - c|, y <- a - x for t = 1 or -1, as the extended
 // format computes it; false, and nothing changed, where the answer is not
-// certain or an operand is not taken.
+// certain or an operand is not taken. With Fma, the products' errors come
+// from the fused multiply-add, which the caller's processor must have.
+template <bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
 {
-    using ErrorFree::ProductError;
     using ErrorFree::SumError;
     if (!(Taken(a) & Taken(b) & Taken(c) & Taken(x) & Taken(y) & ((t == 1) | (t == -1)))) [[unlikely]]
         return false;
     // b*x - c = difference + low, but for the rounding of low.
     const double product = b * x;
     const double difference = product - c;
-    const double low = SumError(product, -c, difference) + ProductError(b, x, product);
+    const double low = SumError(product, -c, difference) + ErrorFree::ProductError<Fma>(b, x, product);
     // Its magnitude is radicand + low with the sign of the difference; the
     // root of it is root + correction, to a first order that is exact enough
     // while low stays below 2^-40 of the radicand.
     const double radicand = std::fabs(difference);
+    // Multiplying by t as a double is exact, and keeps the values in the
+    // floating-point registers.
+    const double sign = static_cast<double>(t);
+    // 1/(2 root) comes from the radicand's reciprocal, which the divider
+    // forms beside the square root, so that only a product follows the root.
+    // root * (0.5/radicand) is rounded three times, of the root, of the
+    // reciprocal and of the product, each by 2^-53 of it at most: one more
+    // than 0.5/root. The correction it scales lies below 2^-41 of the root
+    // (low below 2^-40 of the radicand, the residual below 2^-51 of it), so
+    // that one more moves the new x by less than 2^-93 of the root, where the
+    // bound keeps 2^-71 of it for the roundings of the value itself.
+    const double halfRadicandReciprocal = 0.5 / radicand;
     const double root = std::sqrt(radicand);
-    const double halfReciprocal = 0.5 / root;
-    const double signedHalfReciprocal = TimesSign(halfReciprocal, t);
+    const double halfReciprocal = root * halfRadicandReciprocal;
+    const double signedHalfReciprocal = halfReciprocal * sign;
     // y - t*(root + correction) = sum + tail, but for the rounding of tail.
     // The root's residual comes last, and the part of the correction that
     // low gives is ready before it.
-    const double signedRoot = TimesSign(root, t);
+    const double signedRoot = root * sign;
     const double sum = y - signedRoot;
-    const double tail = (SumError(y, -signedRoot, sum) - TimesSignOf(low, difference) * signedHalfReciprocal) -
-                        RootResidual(radicand, root) * signedHalfReciprocal;
+    const double tail = (SumError(y, -signedRoot, sum) - FloatBits::TimesSignOf(low, difference) * signedHalfReciprocal) -
+                        RootResidual<Fma>(radicand, root) * signedHalfReciprocal;
     const double newX = sum + tail;
     const double rest = SumError(sum, tail, newX);
     // The extended format rounds the product, the difference, the root and

@@ -9,6 +9,7 @@
 #include "Extended.h"
 #include "OrbitModel.h"
 #include "QuickStep.h"
+#include "RuntimeFma.h"
 #include "StepOperands.h"
 #include "X87Extended.h"
 
@@ -38,12 +39,43 @@ void X87Step(const Operands& o, double& x, double& y)
     MapStep<long double>(o.a, o.b, o.c, o.t, x, y);
 }
 
+#if SALTINO_FMA_AT_RUN_TIME
+[[gnu::target("fma")]] bool QuickStepWithFma(double a, double b, double c, int t, double& x, double& y)
+{
+    return QuickStep::MapStep<true>(a, b, c, t, x, y);
+}
+#endif
+
+// The quick step with the products' errors from the fused multiply-add, or
+// from Dekker's split.
+bool QuickMapStep(bool fma, double a, double b, double c, int t, double& x, double& y)
+{
+    if (!fma)
+        return QuickStep::MapStep<false>(a, b, c, t, x, y);
+#if SALTINO_FMA_AT_RUN_TIME
+    return QuickStepWithFma(a, b, c, t, x, y);
+#else
+    return QuickStep::MapStep<true>(a, b, c, t, x, y);
+#endif
+}
+
+// Whether the processor the tests run on does the fused multiply-add.
+bool FmaAvailable()
+{
+#if SALTINO_FMA_AT_RUN_TIME
+    return ProcessorHasFma();
+#else
+    return ErrorFree::HardwareFma;
+#endif
+}
+
 // Whether the quick step answered, and where it did, how its answer differs
 // from the x87's; where it declined, whether it changed anything.
 QString Mismatch(const Operands& o, bool& answered)
 {
+    QFETCH_GLOBAL(bool, fma);
     double x = o.x, y = o.y;
-    answered = QuickStep::MapStep(o.a, o.b, o.c, o.t, x, y);
+    answered = QuickMapStep(fma, o.a, o.b, o.c, o.t, x, y);
     double x87X, x87Y;
     X87Step(o, x87X, x87Y);
     if (!answered)
@@ -62,6 +94,16 @@ class TestQuickStep : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every test once with the products' errors from Dekker's split and once
+    // with the fused multiply-add, where the processor has it.
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("fma");
+        QTest::newRow("split") << false;
+        if (FmaAvailable())
+            QTest::newRow("fused multiply-add") << true;
+    }
+
     void init() { EnsureExtendedPrecision(); }
 
     void edges_data()
@@ -81,6 +123,17 @@ private slots:
         QTest::newRow("cancellation, large y, t = -1") << 0.3 << 0x1.366c027d46c6dp+0 << 1.0 << 0x1.a63cfcd540096p-1
                                                        << 0x1.7a63eb6200667p+18 << -1 << false;
         QTest::newRow("b*x a thousandth from c") << 0.3 << 2.4 << 1.0 << third * 1.002 << 0.7 << 1 << true;
+        // b*x some 2^-12 from c, found by a search: too close to a midpoint
+        // to answer, where 1/(2 root) 2^-10 off answers, and wrongly.
+        QTest::newRow("cancellation, the correction decides")
+            << 0.3 << -0x1.f2294aa21b1bbp-1 << 0x1.1a4776926a981p+3 << -0x1.2264490e31cf8p+3 << -0x1.02c40a5ffee44p-29
+            << -1 << false;
+        QTest::newRow("cancellation, the correction decides, small")
+            << 0.3 << 0x1.1c162db18c52p-3 << 0x1.339b9b96a479ap-6 << 0x1.156cd075cfeb9p-3 << -0x1.05d728e5d158cp-6 << -1
+            << false;
+        QTest::newRow("cancellation, the correction decides, t = 1")
+            << 0.3 << -0x1.b9a1507c07321p+0 << -0x1.3088b2ae51e5dp+4 << 0x1.615d749a11946p+3 << -0x1.4026f7d53e2b1p-11 << 1
+            << false;
         QTest::newRow("zero radicand") << 0.3 << 0.5 << 1.0 << 2.0 << 0.7 << 1 << false;
         QTest::newRow("x = -0") << 0.3 << 2.4 << 1.0 << -0.0 << 1.7 << 1 << true;
         QTest::newRow("x = 0") << 0.3 << 2.4 << 1.0 << 0.0 << 1.5 << -1 << true;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ErrorFree.h"
+
+// A build for the baseline x86-64 processor may not use the fused multiply-add,
+// though nearly every x86-64 processor since 2013 has it. There the loops that
+// step the orbit are built twice, once for those processors, and the
+// processor's own answer picks one at run time.
+#if defined(__x86_64__) && !defined(__FP_FAST_FMA)
+#define SALTINO_FMA_AT_RUN_TIME 1
+
+inline bool ProcessorHasFma()
+{
+    static const bool has = __builtin_cpu_supports("fma");
+    return has;
+}
+#else
+#define SALTINO_FMA_AT_RUN_TIME 0
+#endif
