@@ -33,6 +33,7 @@
 #include "PaintBox.h"
 #include "PlottingRun.h"
 #include "ResidentMemory.h"
+#include "RuntimeFma.h"
 #include "Saltino1.h"
 #include "XKeySender.h"
 
@@ -94,43 +95,139 @@ double BareStepRate(double seconds)
     return rate;
 }
 
-// Keeps the loop below from being optimised away.
+// Keeps the loops below from being optimised away.
 volatile std::int64_t ArithmeticChecksum;
+
+// The orbits the arithmetic is measured on: the start-up state's, one with
+// wide steps and one with small ones.
+struct ArithmeticOrbit {
+    const char* name;
+    double a, b, c;
+};
+
+constexpr ArithmeticOrbit ArithmeticOrbits[] = {
+    {"start-up", 0.3, 2.4, 1.0},
+    {"wide", 12.3, 45.6, 7.8},
+    {"small", 0.1, 0.7, 0.2},
+};
+
+// The map's step and the point's offsets, a batch of them.
+struct ArithmeticState {
+    double x = 1;
+    double y = 1;
+    std::int64_t checksum = 0;
+};
+
+template <typename Real, bool Fma>
+[[gnu::always_inline]] inline void ArithmeticSteps(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    const double a = orbit.a, b = orbit.b, c = orbit.c;
+    double x = state.x, y = state.y;
+    std::int64_t checksum = state.checksum;
+    for (int i = 0; i < steps; ++i) {
+        MapStep<Real, Fma>(a, b, c, SignOf(x), x, y);
+        std::int64_t column, row;
+        ScaledOffset<Real>(1.0, x, column);
+        ScaledOffset<Real>(1.0, y, row);
+        checksum += column ^ row;
+    }
+    state = {x, y, checksum};
+}
+
+template <typename Real>
+void ArithmeticBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    ArithmeticSteps<Real, ErrorFree::HardwareFma>(orbit, steps, state);
+}
+
+#if SALTINO_FMA_AT_RUN_TIME
+// As the plotting run does, the software type with the fused multiply-add
+// where the processor has it.
+[[gnu::target("fma")]] void SoftArithmeticBatchWithFma(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    ArithmeticSteps<SoftExtended, true>(orbit, steps, state);
+}
+
+template <>
+void ArithmeticBatch<SoftExtended>(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    if (ProcessorHasFma())
+        SoftArithmeticBatchWithFma(orbit, steps, state);
+    else
+        ArithmeticSteps<SoftExtended, false>(orbit, steps, state);
+}
+#endif
 
 // The map's step and the point's offsets in a tight loop, in the given arithmetic.
 template <typename Real>
-double ArithmeticStepRate(double seconds)
+double ArithmeticStepRate(double seconds, const ArithmeticOrbit& orbit)
 {
-    const double a = 0.3, b = 2.4, c = 1.0;
-    double x = 1, y = 1;
-    std::int64_t checksum = 0;
-    const double rate = StepsPerSecond(seconds, [&](int steps) {
-        for (int i = 0; i < steps; ++i) {
-            MapStep<Real>(a, b, c, SignOf(x), x, y);
-            std::int64_t column, row;
-            ScaledOffset<Real>(1.0, x, column);
-            ScaledOffset<Real>(1.0, y, row);
-            checksum += column ^ row;
-        }
-    });
-    ArithmeticChecksum = checksum;
+    ArithmeticState state;
+    const double rate =
+        StepsPerSecond(seconds, [&](int steps) { ArithmeticBatch<Real>(orbit, steps, state); });
+    ArithmeticChecksum = state.checksum;
     return rate;
+}
+
+// Core cycles a second, from a chain of dependent integer additions, one cycle each.
+double CyclesPerSecond(double seconds)
+{
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
+    std::uint64_t value = 0;
+    return 8 * StepsPerSecond(seconds, [&value](int steps) {
+        for (int i = 0; i < steps; ++i)
+#if defined(__aarch64__)
+            asm volatile("add %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\t"
+                         "add %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1"
+                         : "+r"(value));
+#else
+            asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                         "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                         : "+r"(value));
+#endif
+    });
+#else
+    (void)seconds;
+    return 0;
+#endif
+}
+
+// Steps whose quick answer is not certain, which the exact step takes instead.
+double DeclinedShare(const ArithmeticOrbit& orbit)
+{
+    constexpr int Steps = 1000000;
+    double x = 1, y = 1;
+    int declined = 0;
+    for (int i = 0; i < Steps; ++i) {
+        double quickX = x, quickY = y;
+        declined += !QuickStep::MapStep(orbit.a, orbit.b, orbit.c, SignOf(x), quickX, quickY);
+        MapStep<SoftExtended>(orbit.a, orbit.b, orbit.c, SignOf(x), x, y);
+    }
+    return static_cast<double>(declined) / Steps;
 }
 
 void ReportArithmetic(double seconds, [[maybe_unused]] double windowRate)
 {
-    const double software = ArithmeticStepRate<SoftExtended>(seconds);
+    const double cycles = CyclesPerSecond(seconds / 3);
+    const auto perStep = [cycles](double rate) { return cycles / rate; };
+    for (const ArithmeticOrbit& orbit : ArithmeticOrbits) {
+        const double software = ArithmeticStepRate<SoftExtended>(seconds / 3, orbit);
+        const std::string label = std::string(orbit.name) + " orbit: ";
 #if SALTINO_X87
-    const double hardware = ArithmeticStepRate<long double>(seconds);
-    Report(software / hardware, "software extended: step rate / x87 step rate",
-           Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6));
-#if SALTINO_SOFT_EXTENDED
+        const double hardware = ArithmeticStepRate<long double>(seconds / 3, orbit);
+        Report(software / hardware, (label + "software step rate / x87 step rate").c_str(),
+               Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6) +
+                   Format(", %.1f / %.1f cycles a step", perStep(software), perStep(hardware)));
+#else
+        Report(1.0, (label + "software step rate").c_str(),
+               Format("%.2f M steps/s, %.1f cycles a step", software / 1e6, perStep(software)));
+#endif
+        Report(DeclinedShare(orbit) * 100, (label + "steps declined, in %").c_str(), "to the exact step");
+    }
+#if SALTINO_X87 && SALTINO_SOFT_EXTENDED
     const double bareX87 = BareStepRate<long double>(seconds);
     Report(windowRate / bareX87, "step rate in the window / bare x87 step rate",
            Format("%.2f / %.2f M steps/s", windowRate / 1e6, bareX87 / 1e6));
-#endif
-#else
-    Report(1.0, "software extended: step rate", Format("%.2f M steps/s", software / 1e6));
 #endif
 }
 
