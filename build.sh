@@ -85,27 +85,33 @@ suite() {
 case "${1:-}" in
 run)
     install_missing "${build_packages[@]}" "${run_packages[@]}"
-    build "$build_dir" -DBUILD_TESTING=OFF -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF
+    build "$build_dir" -DBUILD_TESTING=OFF -USALTINO_SOFT_EXTENDED -DSALTINO_SANITIZE=OFF
     exec "$build_dir/ui/saltino"
     ;;
 test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
+    # The x87 build, the reference that the software type is compared with
+    # bit for bit, here and on the other processor families.
     suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
     package trixie
     # The whole suite once more with the software extended arithmetic, which
     # must draw the same figure bit for bit.
     suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
-    # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer;
-    # any report fails it.
+    # The whole suite once more as the program ships, under AddressSanitizer
+    # and UndefinedBehaviorSanitizer; any report fails it.
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
-        suite "$build_dir-sanitizers" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
+        suite "$build_dir-sanitizers" -USALTINO_SOFT_EXTENDED -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
     ;;
 bench)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
-    build "$build_dir" -DBUILD_TESTING=OFF -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_BUILD_BENCHMARK=ON
-    "$here/bench/run.sh" "$build_dir/bench/saltino_bench"
+    # As the program ships, then with the x87.
+    for arithmetic in ON OFF; do
+        build "$build_dir-bench-$arithmetic" -DBUILD_TESTING=OFF -DSALTINO_SOFT_EXTENDED=$arithmetic \
+            -DSALTINO_SANITIZE=OFF -DSALTINO_BUILD_BENCHMARK=ON
+        "$here/bench/run.sh" "$build_dir-bench-$arithmetic/bench/saltino_bench"
+    done
     ;;
 qa)
     install_missing "${qa_packages[@]}"
