@@ -156,6 +156,16 @@ void ArithmeticBatch<SoftExtended>(const ArithmeticOrbit& orbit, int steps, Arit
     else
         ArithmeticSteps<SoftExtended, false>(orbit, steps, state);
 }
+
+// The software type with the products' errors from Dekker's split, as on a
+// processor without the fused multiply-add.
+struct SplitSoftExtended;
+
+template <>
+void ArithmeticBatch<SplitSoftExtended>(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    ArithmeticSteps<SoftExtended, false>(orbit, steps, state);
+}
 #endif
 
 // The map's step and the point's offsets in a tight loop, in the given arithmetic.
@@ -218,6 +228,13 @@ void ReportArithmetic(double seconds, [[maybe_unused]] double windowRate)
         Report(software / hardware, (label + "software step rate / x87 step rate").c_str(),
                Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6) +
                    Format(", %.1f / %.1f cycles a step", perStep(software), perStep(hardware)));
+#if SALTINO_FMA_AT_RUN_TIME
+        // What a processor without the fused multiply-add runs.
+        const double split = ArithmeticStepRate<SplitSoftExtended>(seconds / 3, orbit);
+        Report(split / hardware, (label + "the same without FMA / x87 step rate").c_str(),
+               Format("%.2f / %.2f M steps/s", split / 1e6, hardware / 1e6) +
+                   Format(", %.1f / %.1f cycles a step", perStep(split), perStep(hardware)));
+#endif
 #else
         Report(1.0, (label + "software step rate").c_str(),
                Format("%.2f M steps/s, %.1f cycles a step", software / 1e6, perStep(software)));
