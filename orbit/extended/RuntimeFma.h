@@ -3,7 +3,7 @@
 #include "ErrorFree.h"
 
 // A build for the baseline x86-64 processor may not use the fused multiply-add,
-// though nearly every x86-64 processor since 2013 has it. There the loops that
+// though most x86-64 processors since 2013 have it. There the loops that
 // step the orbit are built twice, once for those processors, and the
 // processor's own answer picks one at run time.
 #if defined(__x86_64__) && !defined(__FP_FAST_FMA)
