@@ -24,14 +24,9 @@ public:
         return {left.high - right.high - (left.low < right.low), left.low - right.low};
     }
     friend constexpr PortableUInt128 operator-(PortableUInt128 value) { return PortableUInt128() - value; }
-    friend constexpr PortableUInt128 operator~(PortableUInt128 value) { return {~value.high, ~value.low}; }
     friend constexpr PortableUInt128 operator^(PortableUInt128 left, PortableUInt128 right)
     {
         return {left.high ^ right.high, left.low ^ right.low};
-    }
-    friend constexpr PortableUInt128 operator&(PortableUInt128 left, PortableUInt128 right)
-    {
-        return {left.high & right.high, left.low & right.low};
     }
     friend constexpr PortableUInt128 operator|(PortableUInt128 left, PortableUInt128 right)
     {
@@ -69,7 +64,6 @@ public:
     }
     friend constexpr bool operator>(PortableUInt128 left, PortableUInt128 right) { return right < left; }
     friend constexpr bool operator<=(PortableUInt128 left, PortableUInt128 right) { return !(right < left); }
-    friend constexpr bool operator>=(PortableUInt128 left, PortableUInt128 right) { return !(left < right); }
 
     // The full product of two 64-bit values, from four products of 32-bit halves.
     static constexpr PortableUInt128 Product(std::uint64_t left, std::uint64_t right)
