@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Debian's own checks of the package, each in a clean chroot of unstable:
 #   qa.sh OUTPUT_FOLDER
-# - the build with its tests, lintian, the package test and the autopkgtest;
+# - the build with its tests, lintian, the package test and the autopkgtest,
+#   and the same in a clean chroot of Debian 12;
+# - lintian on the source package, Standards-Version included;
 # - piuparts: install, remove and purge, nothing left behind;
 # - reprotest: two builds under varied environments give the same package;
 # - the cross-builds for arm64 and armhf, whose programs start under qemu;
@@ -33,6 +35,20 @@ check() {
 
 package_on_unstable() {
     "$chroot_run" unstable "$output/unstable" /build/saltino/tests/package/check-package.sh /build/saltino /out
+}
+
+package_on_bookworm() {
+    "$chroot_run" bookworm "$output/bookworm" /build/saltino/tests/package/check-package.sh /build/saltino /out
+}
+
+# The source package as unstable's lintian sees it: no tag at all.
+source_lintian() {
+    "$chroot_run" unstable "$output/source" sh -ec '
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends lintian dpkg-dev
+        cd /build && dpkg-source -b saltino
+        lintian -I saltino_*.dsc | tee /out/lintian.txt
+        [ ! -s /out/lintian.txt ]'
 }
 
 # piuparts from a base system of unstable that mmdebstrap makes; only
@@ -100,6 +116,8 @@ built_twice() {
 }
 
 check package-on-unstable package_on_unstable
+check source-lintian source_lintian
+check package-on-bookworm package_on_bookworm
 check piuparts piuparts_on_unstable
 check reprotest reproducible
 check cross-arm64 cross_build arm64 "ARM aarch64" qemu-aarch64
