@@ -99,8 +99,13 @@ cross_build() {
     grep -q "$2" "$output/cross-$1/file.txt"
 }
 
+# unstable's blhc on unstable's build log; CMake's moc predefinition
+# commands compile nothing and are the only lines passed over.
 hardening_flags() {
-    blhc --debian --all --ignore-line '.* -dM -E .*' "$output/unstable/build.log"
+    "$chroot_run" unstable "$output/unstable" sh -ec '
+        apt-get update -qq
+        apt-get install -y -qq --no-install-recommends blhc
+        blhc --debian --all --ignore-line ".* -dM -E .*" /out/build.log'
 }
 
 # The tree as cloned after a build and debian/rules clean; then a second build.
