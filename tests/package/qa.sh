@@ -17,6 +17,9 @@ output=$(mkdir -p "$1" && realpath "$1")
 chroot_run=$here/debian-chroot.sh
 mirror=http://deb.debian.org/debian
 summary=$output/summary.txt
+# Each check starts from an empty folder: reprotest wants its store empty,
+# and nothing an earlier run left is checked again.
+rm -rf "$output"/{unstable,bookworm,source,reprotest,cross-arm64,cross-armhf,twice}
 : >"$summary"
 failed=0
 
