@@ -36,12 +36,10 @@ check() {
     printf '%-34s %s in %d s\n' "$name" "$status" "$(($(date +%s) - started))" | tee -a "$summary"
 }
 
-package_on_unstable() {
-    "$chroot_run" unstable "$output/unstable" /build/saltino/tests/package/check-package.sh /build/saltino /out
-}
-
-package_on_bookworm() {
-    "$chroot_run" bookworm "$output/bookworm" /build/saltino/tests/package/check-package.sh /build/saltino /out
+# package_on RELEASE: the package check in a clean chroot of RELEASE, its
+# output in a folder named after the release.
+package_on() {
+    "$chroot_run" "$1" "$output/$1" /build/saltino/tests/package/check-package.sh /build/saltino /out
 }
 
 # The source package as unstable's lintian sees it: no tag at all.
@@ -123,9 +121,9 @@ built_twice() {
         DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b'
 }
 
-check package-on-unstable package_on_unstable
+check package-on-unstable package_on unstable
 check source-lintian source_lintian
-check package-on-bookworm package_on_bookworm
+check package-on-bookworm package_on bookworm
 check piuparts piuparts_on_unstable
 check reprotest reproducible
 check cross-arm64 cross_build arm64 "ARM aarch64" qemu-aarch64
