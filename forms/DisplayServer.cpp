@@ -14,12 +14,14 @@
 
 namespace {
 
-bool XServerReachable()
+// The open connection to the X server, or null where it cannot be reached.
+xcb_connection_t* ConnectToXServer()
 {
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool reachable = xcb_connection_has_error(connection) == 0;
+    if (xcb_connection_has_error(connection) == 0)
+        return connection;
     xcb_disconnect(connection);
-    return reachable;
+    return nullptr;
 }
 
 // Where libwayland-client looks: a socket handed over in WAYLAND_SOCKET, or
@@ -48,27 +50,36 @@ bool WaylandCompositorReachable()
     return reachable;
 }
 
-bool PlatformReachable(const QByteArray& platform)
-{
-    // A platform may carry options after a colon: "xcb:nograb".
-    const qsizetype colon = platform.indexOf(':');
-    const QByteArray name = (colon < 0 ? platform : platform.first(colon)).trimmed();
-    if (name == "xcb")
-        return XServerReachable();
-    if (name.startsWith("wayland"))
-        return WaylandCompositorReachable();
-    return true;
 }
 
-}
-
-bool DisplayServer::Reachable()
+DisplayServer::Probe::Probe()
 {
     const QList<QByteArray> platforms = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
                                             ? QList<QByteArray>{"wayland", "xcb"}
                                             : qgetenv("QT_QPA_PLATFORM").split(';');
-    for (const QByteArray& platform : platforms)
-        if (PlatformReachable(platform))
-            return true;
-    return false;
+    for (const QByteArray& platform : platforms) {
+        // A platform may carry options after a colon: "xcb:nograb".
+        const qsizetype colon = platform.indexOf(':');
+        const QByteArray name = (colon < 0 ? platform : platform.first(colon)).trimmed();
+        if (name == "xcb") {
+            xConnection_ = ConnectToXServer();
+            reachable_ = xConnection_ != nullptr;
+        } else {
+            reachable_ = !name.startsWith("wayland") || WaylandCompositorReachable();
+        }
+        if (reachable_)
+            return;
+    }
+}
+
+DisplayServer::Probe::~Probe()
+{
+    Release();
+}
+
+void DisplayServer::Probe::Release()
+{
+    if (xConnection_ != nullptr)
+        xcb_disconnect(xConnection_);
+    xConnection_ = nullptr;
 }

@@ -9,11 +9,13 @@
 
 int main(int argc, char* argv[])
 {
-    if (!DisplayServer::Reachable()) {
+    DisplayServer::Probe display;
+    if (!display.Reachable()) {
         std::fputs(DisplayServer::UnreachableMessage, stderr);
         return 1;
     }
     QApplication qtApplication(argc, argv);
+    display.Release();
     Application::Initialize(QStringLiteral("Saltino"));
     QApplication::setDesktopFileName(QStringLiteral(SALTINO_APP_ID));
     QIcon icon(QStringLiteral(":/saltino.png"));

@@ -1,6 +1,9 @@
 """Runs the real program in an X server of its own, as a person would meet it."""
 
 import os
+import shutil
+import signal
+import struct
 import subprocess
 import tempfile
 import time
@@ -16,16 +19,32 @@ FOREIGN_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP
                      "LANG", "LANGUAGE")
 
 
-def wait_until(condition, what, timeout=20, interval=0.1):
-    """The condition's first true value, asked again and again until it comes."""
+def wait_until(condition, what, timeout=20, interval=0.1, explain=None, gave_up=None):
+    """The condition's first true value, asked again and again until it comes.
+    Where it does not, explain() tells why; a wait also ends as soon as gave_up()
+    is true and the condition, asked once more, is still false."""
     deadline = time.monotonic() + timeout
     while True:
+        ended = gave_up is not None and gave_up()
         value = condition()
         if value:
             return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{what} did not happen within {timeout} s")
+        if ended or time.monotonic() > deadline:
+            when = "" if ended else f" within {timeout} s"
+            why = f"; {explain()}" if explain is not None else ""
+            raise AssertionError(f"{what} did not happen{when}{why}")
         time.sleep(interval)
+
+
+def describe_status(code):
+    """An exit status as a person reads it: a number, or the signal that ended the process."""
+    if code >= 0:
+        return f"status {code}"
+    try:
+        name = signal.Signals(-code).name
+    except ValueError:
+        name = f"signal {-code}"
+    return f"{name} (status {128 - code} in a shell)"
 
 
 class XSession:
@@ -33,15 +52,24 @@ class XSession:
     it starts has a home of its own, the C locale and none of the desktop's
     Qt settings."""
 
-    def __init__(self, width=1024, height=768, home=None):
+    def __init__(self, width=1024, height=768, home=None, framebuffer=False):
+        """With framebuffer, the screen can be read from the server's memory-mapped
+        file (see framebuffer()), without being a client of it."""
         if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise RuntimeError("run under a session bus of its own: dbus-run-session -- ...")
         self.runtime = tempfile.TemporaryDirectory()
         read_end, write_end = os.pipe()
         log = tempfile.TemporaryFile(mode="w+")
+        self.framebuffer_file = None
+        options = []
+        if framebuffer:
+            folder = os.path.join(self.runtime.name, "framebuffer")
+            os.mkdir(folder)
+            self.framebuffer_file = os.path.join(folder, "Xvfb_screen0")
+            options = ["-fbdir", folder]
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"]
+            + options, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
         # Xvfb writes its display number once it listens; if it ends first, the pipe just closes.
         with os.fdopen(read_end) as pipe:
@@ -67,8 +95,10 @@ class XSession:
                         XDG_CACHE_HOME=os.path.join(home, ".cache"),
                         XDG_STATE_HOME=os.path.join(home, ".local", "state"))
         self.output = None
+        self.program = None
 
     def close(self):
+        self.stop_program()
         self.server.terminate()
         self.server.wait(timeout=10)
         self.runtime.cleanup()
@@ -89,23 +119,61 @@ class XSession:
     def start(self, program, env=None):
         """Starts the program, in this session's environment unless given
         another, with its output in a file: a pipe nobody reads could fill and stall it."""
+        if self.output is not None:
+            self.output.close()
         self.output = tempfile.TemporaryFile(mode="w+")
-        return subprocess.Popen([program], env=self.env if env is None else env, stdout=self.output,
-                                stderr=subprocess.STDOUT, text=True)
+        self.program = subprocess.Popen([program], env=self.env if env is None else env, stdout=self.output,
+                                        stderr=subprocess.STDOUT, text=True)
+        return self.program
 
     def program_output(self):
         self.output.seek(0)
         return self.output.read()
 
+    def program_ended(self):
+        return self.program is not None and self.program.poll() is not None
+
+    def report(self):
+        """What the program started last is doing and what it has printed: why a wait for it failed."""
+        if self.program is None:
+            return "no program was started"
+        code = self.program.poll()
+        if code is None:
+            state = "the program is still running"
+            if shutil.which("gdb"):
+                stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
+                                        capture_output=True, text=True, timeout=120).stdout
+                state += f", its threads at:\n{stacks}"
+        else:
+            state = f"the program ended with {describe_status(code)}"
+        return f"{state}; it printed:\n{self.program_output()}"
+
+    def wait_until(self, condition, what, timeout=20, interval=0.1):
+        """wait_until for what the program shows: a failure says what the
+        program is doing, and the wait ends once the program has."""
+        return wait_until(condition, what, timeout, interval, explain=self.report, gave_up=self.program_ended)
+
+    def wait_for_exit(self, timeout=30):
+        """The program's exit status, once it has ended by itself."""
+        try:
+            return self.program.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout} s; {self.report()}") from None
+
+    def assert_exits_cleanly(self, timeout=30):
+        code = self.wait_for_exit(timeout)
+        if code != 0:
+            raise AssertionError(f"the program ended with {describe_status(code)}; it printed:\n"
+                                 f"{self.program_output()}")
+
+    def stop_program(self):
+        if self.program is not None and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait(timeout=10)
+
     def find_window(self, title, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                                   env=self.env, capture_output=True, text=True)
-            if found.returncode == 0 and found.stdout.split():
-                return int(found.stdout.split()[0])
-            time.sleep(0.1)
-        raise AssertionError(f"no window titled {title!r} appeared")
+        windows = self.wait_until(lambda: self.windows(title), f"a window titled {title!r} appearing", timeout)
+        return windows[0]
 
     def geometry(self, window):
         values = {}
@@ -121,21 +189,12 @@ class XSession:
 
     def wait_for_other_window(self, title, known, timeout=20):
         """A newly shown window with the title, besides those known."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            new = [window for window in self.windows(title) if window not in known]
-            if new:
-                return new[0]
-            time.sleep(0.1)
-        raise AssertionError(f"no new window titled {title!r}")
+        def new():
+            return [window for window in self.windows(title) if window not in known]
+        return self.wait_until(new, f"a new window titled {title!r} appearing", timeout)[0]
 
     def wait_until_gone(self, window, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if window not in self.windows(".*"):
-                return
-            time.sleep(0.1)
-        raise AssertionError(f"window {window} is still shown")
+        wait_until(lambda: window not in self.windows(".*"), f"window {window} going", timeout, explain=self.report)
 
     def keys(self, window, *keys):
         """Gives the window the focus, as there is no window manager to do it, and types."""
@@ -157,7 +216,7 @@ class XSession:
         return found.stdout.split() if found.returncode == 0 else []
 
     def wait_for_clipboard(self, target):
-        wait_until(lambda: target in self.clipboard_targets(), f"the clipboard offering {target}")
+        self.wait_until(lambda: target in self.clipboard_targets(), f"the clipboard offering {target}")
         return self.clipboard(target)
 
     def clipboard(self, target):
@@ -173,7 +232,7 @@ class XSession:
         def attempt():
             screen = self.screenshot(path)
             return screen if condition(screen) else None
-        return wait_until(attempt, what, timeout)
+        return self.wait_until(attempt, what, timeout)
 
     def still_screenshot(self, path, box, interval=0.3, timeout=20):
         """A screenshot once the box shows the same in two screenshots in a row."""
@@ -185,7 +244,20 @@ class XSession:
             same = ImageChops.difference(screen.crop(box), previous[0].crop(box)).getbbox() is None
             previous[0] = screen
             return screen if same else None
-        return wait_until(attempt, "the picture keeping still", timeout)
+        return self.wait_until(attempt, "the picture keeping still", timeout)
+
+    def framebuffer(self):
+        """The screen as the server holds it in its framebuffer file, an XWD
+        image; reading it makes no connection to the server."""
+        with open(self.framebuffer_file, "rb") as file:
+            data = file.read()
+        (header_size, _, _, depth, width, height, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line, _,
+         red, green, blue, _, _, colours) = struct.unpack(">20I", data[:80])
+        if (depth, bits_per_pixel, byte_order, red, green, blue) != (24, 32, 0, 0xFF0000, 0xFF00, 0xFF):
+            raise RuntimeError(f"a framebuffer of depth {depth}, {bits_per_pixel} bits a pixel, not the screen's")
+        start = header_size + 12 * colours
+        return Image.frombuffer("RGB", (width, height), data[start:start + bytes_per_line * height], "raw",
+                                "BGRX", bytes_per_line, 1)
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager's close box does."""

@@ -1,0 +1,59 @@
+"""The real program as the only client of a new X server, as xvfb-run, an xinit
+session or a kiosk starts it, with every core busy: each start shows the window.
+
+An X server resets itself when its last client leaves; a program that looked
+for the server and left before its real connection was made could fall into
+that reset. Nothing else connects to the server while the program starts: the
+window is looked for in the server's framebuffer file."""
+
+import concurrent.futures
+import os
+import subprocess
+import sys
+import unittest
+
+from saltino_x11 import XSession, count_not
+
+PROGRAM = os.environ["SALTINO_PROGRAM"]
+STARTS = 150
+AT_ONCE = 4
+SILVER = (0xC0, 0xC0, 0xC0)
+# The control panel, where the window shows with no window manager to move it.
+PANEL = (192 + 512, 16, 192 + 700, 16 + 526)
+PANEL_AREA = (PANEL[2] - PANEL[0]) * (PANEL[3] - PANEL[1])
+
+
+def start_once():
+    """None where the window showed; else what happened instead."""
+    with XSession(framebuffer=True) as x:
+        x.start(PROGRAM)
+        try:
+            x.wait_until(lambda: count_not(x.framebuffer(), PANEL, SILVER) < PANEL_AREA // 2,
+                         "the window showing", timeout=60)
+        except AssertionError as failure:
+            return str(failure)
+        return None
+
+
+class OnlyClientTest(unittest.TestCase):
+    def setUp(self):
+        # One busy loop for each core this test may run on.
+        self.load = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+                     for _ in os.sched_getaffinity(0)]
+        self.addCleanup(self.stop_load)
+
+    def stop_load(self):
+        for loop in self.load:
+            loop.kill()
+            loop.wait()
+
+    def test_every_start_shows_the_window(self):
+        with concurrent.futures.ThreadPoolExecutor(AT_ONCE) as pool:
+            outcomes = list(pool.map(lambda _: start_once(), range(STARTS)))
+        failures = [outcome for outcome in outcomes if outcome is not None]
+        if failures:
+            self.fail(f"{len(failures)} of {STARTS} starts showed no window; the first: {failures[0]}")
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
