@@ -7,7 +7,7 @@ import time
 
 from PIL import ImageChops
 
-from saltino_x11 import XSession, wait_until
+from saltino_x11 import XSession, describe_status, wait_until
 
 
 class WaylandSession:
@@ -28,15 +28,17 @@ class WaylandSession:
         self.env = dict(self.x.env, WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland")
         del self.env["DISPLAY"]
         self.wait_for_compositor()
+        # weston's X11 backend moves its pointer by how far the X pointer moves
+        # from where it last entered weston's window, and a pointer that was in
+        # the window as the window appeared leaves it off by that much. Leaving
+        # the window and coming back puts weston's pointer where the X pointer is.
+        self.x.run("xdotool", "mousemove", str(self.size[0] + 32), str(self.size[1] + 32))
+        self.park_pointer()
 
     def wait_for_compositor(self, timeout=30):
         path = os.path.join(self.x.runtime.name, self.socket)
-        deadline = time.monotonic() + timeout
-        while not os.path.exists(path):
-            if self.compositor.poll() is not None or time.monotonic() > deadline:
-                self.log.seek(0)
-                raise AssertionError("weston did not start:\n" + self.log.read())
-            time.sleep(0.1)
+        wait_until(lambda: os.path.exists(path), "weston making its socket", timeout,
+                   explain=self.compositor_report, gave_up=self.compositor_ended)
         # The desktop shell draws its panel and background once it is up: the
         # output then holds more than one colour and keeps still.
         shot = os.path.join(self.x.runtime.name, "desktop.png")
@@ -47,9 +49,39 @@ class WaylandSession:
             same = previous[0] is not None and ImageChops.difference(screen, previous[0]).getbbox() is None
             previous[0] = screen
             return same and any(low != high for low, high in screen.getextrema())
-        wait_until(drawn, "weston drawing its desktop", timeout, interval=0.3)
+        wait_until(drawn, "weston drawing its desktop", timeout, interval=0.3, explain=self.compositor_report,
+                   gave_up=self.compositor_ended)
+
+    def compositor_ended(self):
+        return self.compositor.poll() is not None
+
+    def compositor_report(self):
+        code = self.compositor.poll()
+        state = "weston is still running" if code is None else f"weston ended with {describe_status(code)}"
+        self.log.seek(0)
+        return f"{state}; it printed:\n{self.log.read()}"
+
+    def report(self):
+        """Why a wait for the program failed: what it and the compositor are doing and have printed."""
+        return f"{self.x.report()}\n{self.compositor_report()}"
+
+    def wait_until(self, condition, what, timeout=20, interval=0.1):
+        """wait_until for what the program shows, which says why where it fails."""
+        return wait_until(condition, what, timeout, interval, explain=self.report,
+                          gave_up=lambda: self.x.program_ended() or self.compositor_ended())
+
+    def screenshot_when(self, path, condition, what, timeout=20):
+        """A screenshot once the condition holds for it."""
+        def attempt():
+            screen = self.screenshot(path)
+            return screen if condition(screen) else None
+        return self.wait_until(attempt, what, timeout, interval=0.2)
+
+    def assert_exits_cleanly(self, timeout=30):
+        self.x.assert_exits_cleanly(timeout)
 
     def close(self):
+        self.x.stop_program()
         if self.compositor.poll() is None:
             self.compositor.terminate()
             self.compositor.wait(timeout=10)
@@ -58,9 +90,6 @@ class WaylandSession:
 
     def start(self, program):
         return self.x.start(program, env=self.env)
-
-    def program_output(self):
-        return self.x.program_output()
 
     def screenshot(self, path):
         """The compositor's output, as weston shows it in its X window at the top-left of the screen."""

@@ -2,8 +2,6 @@
 screen reader does: its panels read, its buttons pressed, a slider moved."""
 
 import os
-import re
-import subprocess
 import time
 import unittest
 
@@ -12,16 +10,6 @@ import pyatspi
 from saltino_x11 import XSession
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
-
-
-def wait_for(condition, what, timeout=20):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError(f"{what} did not happen")
 
 
 def descendants(node):
@@ -38,15 +26,9 @@ class AccessibilityTest(unittest.TestCase):
         self.addCleanup(self.x.close)
         # Qt speaks to the bus when a screen reader asks for it; here, always.
         self.x.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        self.program = self.x.start(PROGRAM)
-        self.addCleanup(self.stop_program)
+        self.x.start(PROGRAM)
         self.x.find_window("Saltino", timeout=30)
-        self.frame = wait_for(self.find_frame, "the window on the accessibility bus")
-
-    def stop_program(self):
-        if self.program.poll() is None:
-            self.program.kill()
-        self.program.wait(timeout=10)
+        self.frame = self.x.wait_until(self.find_frame, "the window on the accessibility bus")
 
     def find_frame(self):
         desktop = pyatspi.Registry.getDesktop(0)
@@ -80,7 +62,7 @@ class AccessibilityTest(unittest.TestCase):
 
         self.press("Stop")
         self.press("x y Info")
-        point = wait_for(lambda: self.panels()[2], "the point read-out")
+        point = self.x.wait_until(lambda: self.panels()[2], "the point read-out")
         self.assertRegex(point, r"^x: *-?\d+\.\d\dy: *-?\d+\.\d\d$")
         # Stopped, the orbit stays where it is.
         time.sleep(0.5)
@@ -93,11 +75,11 @@ class AccessibilityTest(unittest.TestCase):
         self.assertAlmostEqual(value.currentValue, 0.3)
         self.assertEqual((value.minimumValue, value.maximumValue), (0.0, 100.0))
         value.currentValue = 4.5
-        wait_for(lambda: self.panels()[0] == "a: 4.5, b: 2.4, c: 1", "the parameters read-out")
+        self.x.wait_until(lambda: self.panels()[0] == "a: 4.5, b: 2.4, c: 1", "the parameters read-out")
         self.assertAlmostEqual(slider.queryValue().currentValue, 4.5)
 
         self.press("Exit")
-        self.assertEqual(self.program.wait(timeout=30), 0, self.x.program_output())
+        self.x.assert_exits_cleanly()
 
 
 if __name__ == "__main__":

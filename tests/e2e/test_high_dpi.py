@@ -4,7 +4,6 @@ is what the screen shows."""
 
 import io
 import os
-import time
 import unittest
 
 from PIL import Image, ImageChops
@@ -23,14 +22,8 @@ class HighDpiTest(unittest.TestCase):
         self.x = XSession(width=1920, height=1200)
         self.addCleanup(self.x.close)
         self.x.env["QT_SCALE_FACTOR"] = str(SCALE)
-        self.program = self.x.start(PROGRAM)
-        self.addCleanup(self.stop_program)
+        self.x.start(PROGRAM)
         self.window = self.x.find_window("Saltino", timeout=30)
-
-    def stop_program(self):
-        if self.program.poll() is None:
-            self.program.kill()
-        self.program.wait(timeout=10)
 
     def click(self, left, top, width, height):
         """Clicks a control given in the design's coordinates of the control panel."""
@@ -73,7 +66,7 @@ class HighDpiTest(unittest.TestCase):
         self.assertIsNone(ImageChops.difference(pasted, drawing).getbbox(), "the capture equals the screen")
 
         self.x.request_close(self.window)
-        self.assertEqual(self.program.wait(timeout=30), 0, self.x.program_output())
+        self.x.assert_exits_cleanly()
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 """The real program writes no files and keeps no settings, whatever the user does."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -41,8 +40,7 @@ class NoFilesTest(unittest.TestCase):
 
     def test_every_command_writes_nothing(self):
         home, x = self.session()
-        program = x.start(PROGRAM)
-        self.addCleanup(lambda: program.poll() is None and program.kill())
+        x.start(PROGRAM)
         window = x.find_window("Saltino", timeout=30)
         left, top, _, _ = x.geometry(window)
 
@@ -56,7 +54,7 @@ class NoFilesTest(unittest.TestCase):
         button(113, 14, 40, 26)    # Clear
         button(16, 336, 75, 25)    # x y Info
         button(51, 440, 75, 25)    # Capture
-        x.clipboard("TARGETS")
+        x.wait_for_clipboard("image/png")
         x.click(left + PANEL_LEFT + 32 + 6, top + 128 + 8)  # formula 2
         x.click(left + PANEL_LEFT + 38 + 100, top + 193 + 10)  # slider a, a page step
         button(70, 14, 36, 26)     # Stop
@@ -82,7 +80,7 @@ class NoFilesTest(unittest.TestCase):
         x.wait_until_gone(picker)
 
         button(2 + 56, 459 + 23, 75, 26)  # Exit
-        self.assertEqual(program.wait(timeout=30), 0, x.program_output())
+        x.assert_exits_cleanly()
 
         self.assertEqual(files_written(home, x), [], "the program wrote files")
 

@@ -7,10 +7,10 @@ import os
 import time
 import unittest
 
-from PIL import Image, ImageChops, ImageFilter
+from PIL import Image, ImageChops
 
 from saltino_wayland import WaylandSession
-from saltino_x11 import count_not, wait_until
+from saltino_x11 import count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
@@ -69,27 +69,14 @@ class WaylandTest(unittest.TestCase):
         self.session.park_pointer()
         self.top = PANEL_HEIGHT * scale
         self.desktop = self.shot("desktop")
-        self.program = self.session.start(PROGRAM)
-        self.addCleanup(self.stop_program)
-
-    def stop_program(self):
-        if self.program.poll() is None:
-            self.program.kill()
-        self.program.wait(timeout=10)
+        self.session.start(PROGRAM)
 
     def shot(self, name):
         return self.session.screenshot(os.path.join(OUTPUT, f"wayland-{self.SCALE}-{name}.png"))
 
-    def wait_for(self, condition, what, timeout=20):
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            screen = self.shot("waiting")
-            if condition(screen):
-                return screen
-            if self.program.poll() is not None:
-                self.fail(f"the program ended with {self.program.returncode}:\n{self.session.program_output()}")
-            time.sleep(0.2)
-        self.fail(f"{what}; the program said:\n{self.session.program_output()}")
+    def wait_for(self, condition, what):
+        return self.session.screenshot_when(os.path.join(OUTPUT, f"wayland-{self.SCALE}-waiting.png"), condition,
+                                            what)
 
     def still(self, name, interval=0.3, timeout=20):
         """A screenshot once nothing below the compositor's panel changes between two in a row."""
@@ -101,7 +88,7 @@ class WaylandTest(unittest.TestCase):
             same = changed(previous[0], screen, self.top) == 0
             previous[0] = screen
             return screen if same else None
-        return wait_until(attempt, "the picture keeping still", timeout)
+        return self.session.wait_until(attempt, "the picture keeping still", timeout)
 
     def press(self, left, top, width, height):
         """Clicks a control of the panel given in the layout's units."""
@@ -111,8 +98,8 @@ class WaylandTest(unittest.TestCase):
     def test_runs_natively(self):
         s = self.SCALE
         # The window appears and its first run draws on and on, with no click.
-        shown = self.wait_for(lambda screen: changed(self.desktop, screen, self.top) > 10000, "no window appeared")
-        self.wait_for(lambda screen: changed(shown, screen, self.top) > 100, "the first run did not start")
+        shown = self.wait_for(lambda screen: changed(self.desktop, screen, self.top) > 10000, "the window appearing")
+        self.wait_for(lambda screen: changed(shown, screen, self.top) > 100, "the first run starting")
 
         # Stop ends the run: the picture keeps still.
         self.session.keys("alt+p")
@@ -122,12 +109,12 @@ class WaylandTest(unittest.TestCase):
         # pixel to a pixel of the canvas.
         self.session.keys("alt+r")
         expected = (AREA[0] * s, AREA[1] * s)
-        cleared = self.wait_for(lambda screen: cleared_area(screen, s, expected), "Clear did not wipe the drawing")
+        cleared = self.wait_for(lambda screen: cleared_area(screen, s, expected), "Clear wiping the drawing")
         self.left, self.area_top, _, _ = cleared_area(cleared, s, expected)
 
         self.press(22, 14, 44, 26)  # Start
         area = (self.left, self.area_top, self.left + AREA[0] * s, self.area_top + AREA[1] * s)
-        self.wait_for(lambda screen: count_not(screen, area, WHITE) > 1000, "Start did not draw the orbit")
+        self.wait_for(lambda screen: count_not(screen, area, WHITE) > 1000, "Start drawing the orbit")
         self.press(70, 14, 36, 26)  # Stop
         screen = self.still("drawn")
         drawing = screen.crop(area)
@@ -140,7 +127,8 @@ class WaylandTest(unittest.TestCase):
 
         # Capture puts the drawing area on the Wayland clipboard, pixel for pixel.
         self.press(51, 440, 75, 25)  # Capture
-        wait_until(lambda: "image/png" in self.session.clipboard_types(), "the clipboard offering image/png")
+        self.session.wait_until(lambda: "image/png" in self.session.clipboard_types(),
+                                "the clipboard offering image/png")
         pasted = Image.open(io.BytesIO(self.session.clipboard("image/png"))).convert("RGB")
         self.assertEqual(pasted.size, drawing.size)
         self.assertIsNone(ImageChops.difference(pasted, drawing).getbbox(), "the capture equals the screen")
@@ -148,19 +136,19 @@ class WaylandTest(unittest.TestCase):
         # The about box opens over the window and Enter closes it.
         before = self.shot("before about")
         self.press(96, 336, 75, 25)  # ?
-        self.wait_for(lambda screen: changed(before, screen, self.top) > 20000 * s * s, "no about box opened")
+        self.wait_for(lambda screen: changed(before, screen, self.top) > 20000 * s * s, "the about box opening")
         self.session.keys("Return")
-        self.wait_for(lambda screen: changed(before, screen, self.top) < 3000 * s * s, "the about box stayed")
+        self.wait_for(lambda screen: changed(before, screen, self.top) < 3000 * s * s, "the about box closing")
 
         # The colour picker opens; cancelled the first time, it leaves a black background.
         before = self.shot("before picker")
         self.press(40, 376, 97, 25)  # Background Color
-        self.wait_for(lambda screen: changed(before, screen, self.top) > 20000 * s * s, "no colour picker opened")
+        self.wait_for(lambda screen: changed(before, screen, self.top) > 20000 * s * s, "the colour picker opening")
         self.session.keys("Escape")
-        self.wait_for(lambda screen: count_not(screen, area, BLACK) == 0, "the colour picker stayed")
+        self.wait_for(lambda screen: count_not(screen, area, BLACK) == 0, "the colour picker closing")
 
         self.press(2 + 56, 459 + 23, 75, 26)  # Exit
-        self.assertEqual(self.program.wait(timeout=30), 0, self.session.program_output())
+        self.session.assert_exits_cleanly()
 
 
 class ScaledWaylandTest(WaylandTest):

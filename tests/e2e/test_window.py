@@ -2,10 +2,7 @@
 
 import io
 import os
-import shutil
-import subprocess
 import sys
-import time
 import unittest
 
 from PIL import Image, ImageChops
@@ -26,34 +23,8 @@ class WindowTest(unittest.TestCase):
     def setUp(self):
         self.x = XSession()
         self.addCleanup(self.x.close)
-        self.program = self.x.start(PROGRAM)
-        self.addCleanup(self.stop_program)
-        try:
-            self.window = self.x.find_window("Saltino", timeout=30)
-        except AssertionError:
-            self.fail_with_output("no window appeared")
-
-    def fail_with_output(self, what):
-        if self.program.poll() is None and shutil.which("gdb"):
-            stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
-                                    capture_output=True, text=True, timeout=120).stdout
-            print(stacks, file=sys.stderr)
-        self.stop_program()
-        output = self.x.program_output()
-        self.fail(f"{what}; the program ended with {self.program.returncode}, saying:\n{output}")
-
-    def assert_ends_by_itself(self):
-        try:
-            code = self.program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.fail_with_output("the program did not end")
-        if code != 0:
-            self.fail_with_output("the program failed")
-
-    def stop_program(self):
-        if self.program.poll() is None:
-            self.program.kill()
-        self.program.wait(timeout=10)
+        self.x.start(PROGRAM)
+        self.window = self.x.find_window("Saltino", timeout=30)
 
     def test_draws_and_closes(self):
         left, top, width, height = self.x.geometry(self.window)
@@ -76,7 +47,7 @@ class WindowTest(unittest.TestCase):
         self.assertGreater(count_not(later, panel, (0xC0, 0xC0, 0xC0)), 1000)
 
         self.x.request_close(self.window)
-        self.assert_ends_by_itself()
+        self.x.assert_exits_cleanly()
 
     def click_button(self, left, top, width, height):
         """Clicks a button of the control panel, given in the panel's coordinates."""
@@ -107,7 +78,7 @@ class WindowTest(unittest.TestCase):
     def test_exit_button_ends_the_program(self):
         self.wait_until_drawing()
         self.click_button(2 + 56, 459 + 23, 75, 26)  # Exit, inside GroupBox2
-        self.assert_ends_by_itself()
+        self.x.assert_exits_cleanly()
 
 
 if __name__ == "__main__":

@@ -3,12 +3,12 @@
 import os
 import subprocess
 import sys
-import time
+import tempfile
 import unittest
 
 from Xlib import X, display as xdisplay, protocol
 
-from saltino_x11 import XSession
+from saltino_x11 import XSession, describe_status, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 SCREEN = (1024, 768)
@@ -19,64 +19,72 @@ class WindowManagerTest(unittest.TestCase):
     def setUp(self):
         self.x = XSession(*SCREEN)
         self.addCleanup(self.x.close)
+        self.manager_log = tempfile.TemporaryFile(mode="w+")
+        self.addCleanup(self.manager_log.close)
         self.manager = subprocess.Popen(["openbox", "--sm-disable"], env=self.x.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(self.stop, self.manager)
+                                        stdout=self.manager_log, stderr=subprocess.STDOUT)
+        self.addCleanup(self.stop_manager)
         self.connection = xdisplay.Display(self.x.display)
         self.addCleanup(self.connection.close)
         self.wait_for_manager()
-        self.program = self.x.start(PROGRAM)
-        self.addCleanup(self.stop, self.program)
+        self.x.start(PROGRAM)
         self.window = self.x.find_window("Saltino", timeout=30)
 
-    @staticmethod
-    def stop(process):
-        if process.poll() is None:
-            process.kill()
-        process.wait(timeout=10)
+    def stop_manager(self):
+        if self.manager.poll() is None:
+            self.manager.kill()
+        self.manager.wait(timeout=10)
 
-    def wait_for_manager(self, timeout=20):
+    def manager_report(self):
+        code = self.manager.poll()
+        state = "openbox is still running" if code is None else f"openbox ended with {describe_status(code)}"
+        self.manager_log.seek(0)
+        return f"{state}; it printed:\n{self.manager_log.read()}"
+
+    def wait_for_manager(self):
         check = self.connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
         root = self.connection.screen().root
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if root.get_full_property(check, X.AnyPropertyType) is not None:
-                return
-            time.sleep(0.1)
-        self.fail("openbox did not start")
+        wait_until(lambda: root.get_full_property(check, X.AnyPropertyType) is not None, "openbox starting",
+                   explain=self.manager_report, gave_up=lambda: self.manager.poll() is not None)
 
-    def frame(self, window, timeout=10):
-        """The outer frame's left, top, width and height: the window's ancestor just below the root."""
+    def outer_frame(self, window):
+        """The window's ancestor just below the root, once there is one, and its left, top, width and height."""
         root = self.connection.screen().root
-        deadline = time.monotonic() + timeout
+        current = self.connection.create_resource_object("window", window)
         while True:
-            current = self.connection.create_resource_object("window", window)
-            while True:
-                parent = current.query_tree().parent
-                if parent == root:
-                    break
-                current = parent
-            geometry = current.get_geometry()
-            if current.id != window or time.monotonic() > deadline:
-                return geometry.x, geometry.y, geometry.width, geometry.height
-            time.sleep(0.1)
+            parent = current.query_tree().parent
+            if parent == root:
+                break
+            current = parent
+        if current.id == window:
+            return None
+        geometry = current.get_geometry()
+        return geometry.x, geometry.y, geometry.width, geometry.height
+
+    def settle(self, window, placed, what, seconds=0.3, samples=4):
+        """The outer frame once it is where placed() wants it and has kept
+        still there over several samples: the program moves a window again
+        once it learns the size of its frame."""
+        seen = []
+
+        def still():
+            seen.append(self.outer_frame(window))
+            last = seen[-samples:]
+            return len(last) == samples and len(set(last)) == 1 and last[0] is not None and placed(*last[0]) \
+                and last[0]
+        try:
+            return self.x.wait_until(still, what, interval=seconds)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\nthe frames seen last: {seen[-samples:]}") from None
 
     def client_origin(self, window):
         root = self.connection.screen().root
         origin = root.translate_coords(self.connection.create_resource_object("window", window), 0, 0)
         return origin.x, origin.y
 
-    def settle(self, window, seconds=0.3, samples=4):
-        """The frame once it has kept still over several samples."""
-        seen = [self.frame(window)]
-        while len(seen) < samples or len(set(seen[-samples:])) != 1:
-            time.sleep(seconds)
-            seen.append(self.frame(window))
-        return seen[-1]
-
     def test_frame_placed_and_about_box_centred(self):
-        left, top, width, height = self.settle(self.window)
-        self.assertEqual((left, top), (192, 16), "the outer frame's top-left")
+        left, top, width, height = self.settle(self.window, lambda left, top, *_: (left, top) == (192, 16),
+                                               "the outer frame's top-left at 192,16")
         client_left, client_top = self.client_origin(self.window)
         self.assertGreater(width, 700, "openbox framed the window at its sides")
         self.assertGreater(height, 544, "openbox framed the window with a title bar")
@@ -86,16 +94,15 @@ class WindowManagerTest(unittest.TestCase):
 
         # Centred on the screen by its outer frame, which openbox puts round
         # it only after it is shown.
-        time.sleep(1)
-        left, top, width, height = self.settle(about)
-        self.assertLessEqual(abs(left + width / 2 - SCREEN[0] / 2), 1, "centred across")
-        self.assertLessEqual(abs(top + height / 2 - SCREEN[1] / 2), 1, "centred down")
+        def centred(left, top, width, height):
+            return abs(left + width / 2 - SCREEN[0] / 2) <= 1 and abs(top + height / 2 - SCREEN[1] / 2) <= 1
+        left, top, width, height = self.settle(about, centred, "the about box's frame centred on the screen")
         self.assertNotEqual((left, top), self.client_origin(about), "openbox framed the about box")
         self.x.keys(about, "Return")
         self.x.wait_until_gone(about)
 
     def test_window_manager_close_ends_the_program(self):
-        self.settle(self.window)
+        self.settle(self.window, lambda *_: True, "the main window framed")
         # What the close button does: ask the window manager to close the window.
         root = self.connection.screen().root
         close = self.connection.intern_atom("_NET_CLOSE_WINDOW")
@@ -104,11 +111,7 @@ class WindowManagerTest(unittest.TestCase):
                                              data=(32, [X.CurrentTime, 2, 0, 0, 0]))
         root.send_event(event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
         self.connection.sync()
-        try:
-            code = self.program.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.fail("the window manager's close request did not end the program")
-        self.assertEqual(code, 0, self.x.program_output())
+        self.x.assert_exits_cleanly()
 
 
 if __name__ == "__main__":
