@@ -90,8 +90,9 @@ run)
     ;;
 test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
-    # The x87 build, the reference that the software type is compared with
-    # bit for bit, here and on the other processor families.
+    # The x87 build, as the program ships, and the reference that the
+    # software type is compared with bit for bit, here, on the other
+    # processor families and on an x86-64 without the fused multiply-add.
     suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
     package trixie
     # The whole suite once more with the software extended arithmetic, which
@@ -106,8 +107,8 @@ test)
     ;;
 bench)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
-    # As the program ships, then with the x87.
-    for arithmetic in ON OFF; do
+    # As the program ships, then with the software type alone.
+    for arithmetic in OFF ON; do
         build "$build_dir-bench-$arithmetic" -DBUILD_TESTING=OFF -DSALTINO_SOFT_EXTENDED=$arithmetic \
             -DSALTINO_SANITIZE=OFF -DSALTINO_BUILD_BENCHMARK=ON
         "$here/bench/run.sh" "$build_dir-bench-$arithmetic/bench/saltino_bench"

@@ -1,5 +1,10 @@
 #include "PlottingRun.h"
 
+#include <array>
+#include <optional>
+#include <stdexcept>
+
+#include "ArithmeticChooser.h"
 #include "DispatchPolicy.h"
 #include "Extended.h"
 #include "OrbitModel.h"
@@ -9,9 +14,51 @@
 namespace {
 
 constexpr std::int32_t StepsPerHandOver = 10;
-constexpr std::int32_t StepCountLimit = 2147483647;
 
 bool runActive = false;
+
+// The arithmetics this build's run steps with: the x87 where it is the
+// build's, and the software type where it is, or where doubles round once
+// for each operation, as its quick step needs.
+constexpr bool X87InRun = SALTINO_X87 && !SALTINO_SOFT_EXTENDED;
+constexpr bool SoftwareInRun = SALTINO_SOFT_EXTENDED || ErrorFree::DoublesRoundOnce;
+
+std::optional<Arithmetic> forcedArithmetic;
+std::array<std::int64_t, 2> stepsWith{};
+
+std::size_t Index(Arithmetic arithmetic)
+{
+    return arithmetic == Arithmetic::X87 ? 0 : 1;
+}
+
+// Whether the software step has the fused multiply-add here; without it, it
+// takes about three times the x87's instructions and never keeps its pace.
+bool FmaAvailable()
+{
+#if SALTINO_FMA_AT_RUN_TIME
+    return ProcessorHasFma();
+#else
+    return ErrorFree::HardwareFma;
+#endif
+}
+
+ArithmeticChooser NewChooser()
+{
+    if (forcedArithmetic)
+        return ArithmeticChooser::Only(*forcedArithmetic);
+    if (X87InRun && SoftwareInRun && FmaAvailable())
+        return ArithmeticChooser::Race();
+    return ArithmeticChooser::Only(X87InRun ? Arithmetic::X87 : Arithmetic::Software);
+}
+
+constexpr std::int32_t StepCountLimit = 2147483647;
+
+// The steps from one count to a later one, across the counter's wrap.
+std::int64_t StepsBetween(std::int32_t before, std::int32_t after)
+{
+    const std::int64_t difference = static_cast<std::int64_t>(after) - before;
+    return difference < 0 ? difference + StepCountLimit : difference;
+}
 
 // Marks the run active for its lifetime and tells the host when it ends,
 // whether by the stop request or by an error leaving the loop.
@@ -91,15 +138,15 @@ Formula Classify(SignFunction function)
     return Formula::Other;
 }
 
-template <Formula F>
+template <Formula F, typename Real>
 [[gnu::always_inline]] inline int Sign(const Parameters& parameters, double x)
 {
     if constexpr (F == Formula::Plain || F == Formula::X)
         return SignOf(x);
     else if constexpr (F == Formula::Xc)
-        return SignOfXMinusC(x, parameters.c);
+        return SignOfXMinusC<Real>(x, parameters.c);
     else if constexpr (F == Formula::Bxc)
-        return SignOfBXMinusC(parameters.b, x, parameters.c);
+        return SignOfBXMinusC<Real>(parameters.b, x, parameters.c);
     else
         return parameters.formula(x);
 }
@@ -120,15 +167,15 @@ void ShowLabel()
 // The rest of a step: the counter wraps, and the point is drawn in its colour
 // at Zoom*x and Zoom*y, each product extended and rounded to a 64-bit integer
 // whose low 32 bits count.
-template <bool RepaintEachPoint>
+template <bool RepaintEachPoint, typename Real>
 [[gnu::always_inline]] inline void DrawPoint(const View& view, double x, double y, std::int32_t& count, PlotHost& host)
 {
     if (count == StepCountLimit)
         count = 0;
     std::int64_t roundedColumn;
     std::int64_t roundedRow;
-    const bool columnValid = ScaledOffset(view.zoom, x, roundedColumn);
-    const bool rowValid = ScaledOffset(view.zoom, y, roundedRow);
+    const bool columnValid = ScaledOffset<Real>(view.zoom, x, roundedColumn);
+    const bool rowValid = ScaledOffset<Real>(view.zoom, y, roundedRow);
     if (!(columnValid && rowValid)) [[unlikely]]
         StoreAndRaise(x, y, count);
     const auto low32 = [](std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(value)); };
@@ -139,12 +186,12 @@ template <bool RepaintEachPoint>
         host.PointDrawn(pixelColumn, pixelRow);
 }
 
-enum class Outcome { Dispatched, Stopped };
+enum class Outcome { DispatchDue, Stopped };
 
-// Steps and draws until a hand-over dispatches (the step of that hand-over is
-// then still to be drawn) or sees the stop request.
-template <Formula F, bool RepaintEachPoint, bool Fma>
-[[gnu::always_inline]] inline Outcome StepUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& policy)
+// Steps and draws until a hand-over is due to dispatch (the step of that
+// hand-over is then still to be drawn) or sees the stop request.
+template <Formula F, bool RepaintEachPoint, typename Real, bool Fma>
+[[gnu::always_inline]] inline Outcome StepUntilDispatch(const View& view, DispatchPolicy& policy, PlotHost& host)
 {
     ShowLabel<F>();
     const Parameters parameters = LoadParameters();
@@ -152,76 +199,133 @@ template <Formula F, bool RepaintEachPoint, bool Fma>
     double y = PlotState.y;
     std::int32_t count = PlotState.StepCount;
     for (;;) {
-        MapStep<Extended, Fma>(parameters.a, parameters.b, parameters.c, Sign<F>(parameters, x), x, y);
+        MapStep<Real, Fma>(parameters.a, parameters.b, parameters.c, Sign<F, Real>(parameters, x), x, y);
         ++count;
         if (count % StepsPerHandOver == 0) {
             if (policy.Due()) {
                 Store(x, y, count);
-                host.HandOver();
-                policy.Dispatched();
-                return Outcome::Dispatched;
+                return Outcome::DispatchDue;
             }
             if (PlotState.StopFlag) {
                 Store(x, y, count);
                 return Outcome::Stopped;
             }
         }
-        DrawPoint<RepaintEachPoint>(view, x, y, count, host);
+        DrawPoint<RepaintEachPoint, Real>(view, x, y, count, host);
     }
 }
 
+template <Formula F, bool RepaintEachPoint>
+Outcome X87Segment(const View& view, DispatchPolicy& policy, PlotHost& host)
+{
+    return StepUntilDispatch<F, RepaintEachPoint, long double, false>(view, policy, host);
+}
+
 #if SALTINO_FMA_AT_RUN_TIME
 template <Formula F, bool RepaintEachPoint>
-[[gnu::target("fma")]] Outcome RunUntilDispatchWithFma(const View& view, PlotHost& host, DispatchPolicy& policy)
+[[gnu::target("fma")]] Outcome SoftwareSegmentWithFma(const View& view, DispatchPolicy& policy, PlotHost& host)
 {
-    return StepUntilDispatch<F, RepaintEachPoint, true>(view, host, policy);
+    return StepUntilDispatch<F, RepaintEachPoint, SoftExtended, true>(view, policy, host);
 }
 #endif
 
 template <Formula F, bool RepaintEachPoint>
-Outcome RunUntilDispatch(const View& view, PlotHost& host, DispatchPolicy& policy)
+Outcome SoftwareSegment(const View& view, DispatchPolicy& policy, PlotHost& host)
 {
 #if SALTINO_FMA_AT_RUN_TIME
-    if constexpr (Fused<Extended>)
+    if constexpr (Fused<SoftExtended>)
         if (ProcessorHasFma())
-            return RunUntilDispatchWithFma<F, RepaintEachPoint>(view, host, policy);
+            return SoftwareSegmentWithFma<F, RepaintEachPoint>(view, policy, host);
 #endif
-    return StepUntilDispatch<F, RepaintEachPoint, ErrorFree::HardwareFma>(view, host, policy);
+    return StepUntilDispatch<F, RepaintEachPoint, SoftExtended, ErrorFree::HardwareFma>(view, policy, host);
+}
+
+template <Formula F, bool RepaintEachPoint>
+Outcome RunUntilDispatch(Arithmetic arithmetic, const View& view, DispatchPolicy& policy, PlotHost& host)
+{
+    if constexpr (X87InRun && SoftwareInRun)
+        return arithmetic == Arithmetic::X87 ? X87Segment<F, RepaintEachPoint>(view, policy, host)
+                                             : SoftwareSegment<F, RepaintEachPoint>(view, policy, host);
+    else if constexpr (X87InRun)
+        return X87Segment<F, RepaintEachPoint>(view, policy, host);
+    else
+        return SoftwareSegment<F, RepaintEachPoint>(view, policy, host);
 }
 
 template <bool RepaintEachPoint>
-Outcome RunSegment(const View& view, PlotHost& host, DispatchPolicy& policy)
+Outcome RunSegment(Arithmetic arithmetic, const View& view, DispatchPolicy& policy, PlotHost& host)
 {
     switch (Classify(PlotState.FormulaFn)) {
     case Formula::Plain:
-        return RunUntilDispatch<Formula::Plain, RepaintEachPoint>(view, host, policy);
+        return RunUntilDispatch<Formula::Plain, RepaintEachPoint>(arithmetic, view, policy, host);
     case Formula::X:
-        return RunUntilDispatch<Formula::X, RepaintEachPoint>(view, host, policy);
+        return RunUntilDispatch<Formula::X, RepaintEachPoint>(arithmetic, view, policy, host);
     case Formula::Xc:
-        return RunUntilDispatch<Formula::Xc, RepaintEachPoint>(view, host, policy);
+        return RunUntilDispatch<Formula::Xc, RepaintEachPoint>(arithmetic, view, policy, host);
     case Formula::Bxc:
-        return RunUntilDispatch<Formula::Bxc, RepaintEachPoint>(view, host, policy);
+        return RunUntilDispatch<Formula::Bxc, RepaintEachPoint>(arithmetic, view, policy, host);
     case Formula::Other:
         break;
     }
-    return RunUntilDispatch<Formula::Other, RepaintEachPoint>(view, host, policy);
+    return RunUntilDispatch<Formula::Other, RepaintEachPoint>(arithmetic, view, policy, host);
+}
+
+// A segment of the run in the chooser's arithmetic, timed where the chooser
+// measures; what the hand-over that ends it does is not the arithmetic's.
+template <bool RepaintEachPoint>
+Outcome TimedSegment(ArithmeticChooser& chooser, const View& view, DispatchPolicy& policy, PlotHost& host)
+{
+    const Arithmetic arithmetic = chooser.Next();
+    const std::int32_t before = PlotState.StepCount;
+    if (!chooser.Measures()) {
+        const Outcome outcome = RunSegment<RepaintEachPoint>(arithmetic, view, policy, host);
+        stepsWith[Index(arithmetic)] += StepsBetween(before, PlotState.StepCount);
+        return outcome;
+    }
+    const ArithmeticChooser::Clock::time_point start = ArithmeticChooser::Clock::now();
+    const Outcome outcome = RunSegment<RepaintEachPoint>(arithmetic, view, policy, host);
+    const ArithmeticChooser::Clock::duration time = ArithmeticChooser::Clock::now() - start;
+    const std::int64_t steps = StepsBetween(before, PlotState.StepCount);
+    stepsWith[Index(arithmetic)] += steps;
+    chooser.Stepped(steps, time);
+    return outcome;
 }
 
 template <bool RepaintEachPoint>
 void Run(PlotHost& host, DispatchPolicy& policy)
 {
+    ArithmeticChooser chooser = NewChooser();
     View view = LoadView(host.DrawingTarget());
-    while (RunSegment<RepaintEachPoint>(view, host, policy) == Outcome::Dispatched) {
+    while (TimedSegment<RepaintEachPoint>(chooser, view, policy, host) == Outcome::DispatchDue) {
+        host.HandOver();
+        policy.Dispatched();
         EnsureExtendedPrecision();
         view = LoadView(host.DrawingTarget());
         if (PlotState.StopFlag)
             return;
         std::int32_t count = PlotState.StepCount;
-        DrawPoint<RepaintEachPoint>(view, PlotState.x, PlotState.y, count, host);
+        DrawPoint<RepaintEachPoint, Extended>(view, PlotState.x, PlotState.y, count, host);
         PlotState.StepCount = count;
     }
 }
 
+}
+
+bool RunCanStepWith(Arithmetic arithmetic)
+{
+    return arithmetic == Arithmetic::X87 ? X87InRun : SoftwareInRun;
+}
+
+void SetRunArithmetic(std::optional<Arithmetic> arithmetic)
+{
+    if (arithmetic && !RunCanStepWith(*arithmetic))
+        throw std::invalid_argument("the plotting run of this build cannot step with that arithmetic");
+    forcedArithmetic = arithmetic;
+}
+
+std::int64_t RunStepsWith(Arithmetic arithmetic)
+{
+    return stepsWith[Index(arithmetic)];
 }
 
 bool PlotRunActive()
@@ -236,6 +340,7 @@ void PlotLoop()
     if (runActive || host == nullptr)
         return;
     ActiveRun active(*host);
+    stepsWith = {};
     EnsureExtendedPrecision();
     DispatchPolicy& policy = CurrentDispatchPolicy();
     if (policy.RepaintEachPoint())

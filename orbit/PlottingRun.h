@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "ArithmeticChooser.h"
 #include "ColourRef.h"
 
 // Steps the orbit and draws its points into the attached host's drawing area,
@@ -11,6 +13,20 @@ void PlotLoop();
 
 // Whether a plotting run is active.
 bool PlotRunActive();
+
+// Whether this build's run can step with the arithmetic: the x87 in the x87
+// build, the software type in the software build and, where doubles round
+// once for each operation, in the x87 build too.
+bool RunCanStepWith(Arithmetic arithmetic);
+
+// The arithmetic of the runs from now on, which the run must be able to step
+// with; or, by default, the run's own choice: where it can step with both and
+// the processor has the fused multiply-add, whichever it measures faster,
+// and elsewhere the build's own.
+void SetRunArithmetic(std::optional<Arithmetic> arithmetic);
+
+// The steps the latest run has taken with the arithmetic.
+std::int64_t RunStepsWith(Arithmetic arithmetic);
 
 // The colour of the point of step n (0 to 2147483646): n * 32 in 32 bits, its
 // remainder by 2147483647 with the sign of the dividend. Every multiple of 32

@@ -1,8 +1,9 @@
 # The engine built for another processor prints the reference's fingerprint:
 # both end with status 0, and both print the same five lines of 16 hex digits.
 #   cmake -DREFERENCE=... -DEMULATOR=... -DPROGRAM=... -P SameFingerprint.cmake
+# EMULATOR is a list: the emulator and its options.
 execute_process(COMMAND "${REFERENCE}" RESULT_VARIABLE reference_status OUTPUT_VARIABLE reference_output)
-execute_process(COMMAND "${EMULATOR}" "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE output)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" RESULT_VARIABLE status OUTPUT_VARIABLE output)
 string(REPEAT "[0-9a-f]" 16 hex)
 if(NOT reference_status STREQUAL "0")
     message(FATAL_ERROR "the reference ended with ${reference_status}")

@@ -9,6 +9,9 @@
 #include "PlotHost.h"
 #include "PlottingRun.h"
 #include "RecordingHost.h"
+#include "RuntimeFma.h"
+
+Q_DECLARE_METATYPE(std::optional<Arithmetic>)
 
 namespace {
 
@@ -50,16 +53,108 @@ void StopAtStep(RecordingHost& host, int count)
     };
 }
 
+// Whether the processor the tests run on does the fused multiply-add.
+bool FmaAvailable()
+{
+#if SALTINO_FMA_AT_RUN_TIME
+    return ProcessorHasFma();
+#else
+    return ErrorFree::HardwareFma;
+#endif
+}
+
 }
 
 class TestPlottingRun : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every test with the arithmetic the run chooses, and with each that it
+    // can be given.
+    void initTestCase_data()
+    {
+        QTest::addColumn<std::optional<Arithmetic>>("arithmetic");
+        QTest::newRow("the run's choice") << std::optional<Arithmetic>();
+        if (RunCanStepWith(Arithmetic::X87))
+            QTest::newRow("x87") << std::optional(Arithmetic::X87);
+        if (RunCanStepWith(Arithmetic::Software))
+            QTest::newRow("software") << std::optional(Arithmetic::Software);
+    }
+
     void init()
     {
+        QFETCH_GLOBAL(std::optional<Arithmetic>, arithmetic);
+        SetRunArithmetic(arithmetic);
         PlotState = PlotStateRecord();
         SetDispatchPolicy(DispatchPolicy::EveryHandOver());
+    }
+
+    void cleanup() { SetRunArithmetic(std::nullopt); }
+
+    // A long run under the default policy, which the run's own choice may
+    // step in both arithmetics by turns, reaches the orbit's own point and
+    // draws every point of it, under each sign function. Left to choose, the
+    // run races both where it has both and the fused multiply-add, and
+    // steps with its build's own elsewhere.
+    void longRunIsTheOrbit_data()
+    {
+        QTest::addColumn<int>("formula");
+        QTest::newRow("sign(x)") << 1;
+        QTest::newRow("sign(x-c)") << 2;
+        QTest::newRow("sign(b*x-c)") << 3;
+    }
+
+    void longRunIsTheOrbit()
+    {
+        QFETCH(int, formula);
+        const SignFunction functions[] = {SignX, SignXc, SignBxc};
+        constexpr int Side = 1000;
+        constexpr std::int32_t Steps = 1000000;
+        SetDispatchPolicy(DispatchPolicy::TimeSliced());
+        RecordingHost host(Side, Side);
+        StartUpStateCentredAt(Side / 2, Side / 2);
+        PlotState.FormulaFn = functions[formula - 1];
+        PlotState.Zoom = 100;
+        host.onHandOver = [] { PlotState.StopFlag = PlotState.StepCount >= Steps; };
+        PlotLoop();
+        const std::int32_t steps = PlotState.StepCount;
+        QVERIFY(steps >= Steps);
+
+        std::vector<std::uint32_t> expected(Side * Side, RecordingHost::Background);
+        const double runX = PlotState.x, runY = PlotState.y;
+        InitPlotState(Side, Side);
+        PlotState.FormulaFn = functions[formula - 1];
+        for (std::int32_t step = 1; step <= steps; ++step) {
+            StepOrbit();
+            std::int64_t column, row;
+            // The step that sees the stop request is not drawn.
+            if (step == steps || !ScaledOffset(100.0, PlotState.x, column) || !ScaledOffset(100.0, PlotState.y, row))
+                continue;
+            column += Side / 2;
+            row += Side / 2;
+            if (column >= 0 && column < Side && row >= 0 && row < Side)
+                expected[static_cast<std::size_t>(row * Side + column)] = Argb(PointColour(step));
+        }
+        QCOMPARE(std::bit_cast<std::uint64_t>(runX), std::bit_cast<std::uint64_t>(PlotState.x));
+        QCOMPARE(std::bit_cast<std::uint64_t>(runY), std::bit_cast<std::uint64_t>(PlotState.y));
+        int differing = 0;
+        for (int row = 0; row < Side; ++row)
+            for (int column = 0; column < Side; ++column)
+                differing += host.Pixel(column, row) != expected[static_cast<std::size_t>(row * Side + column)];
+        QCOMPARE(differing, 0);
+
+        const std::int64_t x87 = RunStepsWith(Arithmetic::X87), software = RunStepsWith(Arithmetic::Software);
+        QCOMPARE(x87 + software, std::int64_t(steps));
+        QFETCH_GLOBAL(std::optional<Arithmetic>, arithmetic);
+        if (arithmetic) {
+            QCOMPARE(RunStepsWith(*arithmetic), std::int64_t(steps));
+        } else if (RunCanStepWith(Arithmetic::X87) && RunCanStepWith(Arithmetic::Software) && FmaAvailable()) {
+            QVERIFY(x87 > 0);
+            QVERIFY(software > 0);
+        } else {
+            QCOMPARE(RunStepsWith(RunCanStepWith(Arithmetic::X87) ? Arithmetic::X87 : Arithmetic::Software),
+                     std::int64_t(steps));
+        }
     }
 
     void firstPointsAndFirstHandOver()
