@@ -1,8 +1,10 @@
 // Measures the plotting run in the real main window against the bare step
 // rate, the latency of events while it draws, its repaints and its memory,
 // under our dispatch policy and under a plain port's (a dispatch at every
-// tenth step, a repaint after every point). One line per figure, the ratio
-// to its reference first.
+// tenth step, a repaint after every point); then the arithmetics, alone and
+// in the window, idle and with a busy neighbour on the same core. One line
+// per figure, the ratio to its reference first. Step rates are steps per
+// second of the measuring thread's processor time.
 //
 //   saltino_bench [seconds per run]     (QT_QPA_PLATFORM picks the platform)
 
@@ -15,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -25,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-
 #include "Application.h"
+#include "BusyNeighbour.h"
 #include "DispatchPolicy.h"
 #include "Extended.h"
 #include "OrbitModel.h"
@@ -64,20 +67,21 @@ std::string Format(const char* format, double a, double b = 0, double c = 0)
     return text;
 }
 
-// Steps a second of a batch of 100000 steps run again and again for the given time.
+// Steps a second of a batch of 100000 steps run again and again for the given
+// time, in the thread's processor time.
 template <class Batch>
 double StepsPerSecond(double seconds, Batch&& runBatch)
 {
     constexpr int BatchSteps = 100000;
     std::int64_t steps = 0;
-    const Clock::time_point start = Clock::now();
-    Clock::time_point now = start;
-    while (Seconds(now - start) < seconds) {
+    const double start = ThreadSeconds();
+    double now = start;
+    while (now - start < seconds) {
         runBatch(BatchSteps);
         steps += BatchSteps;
-        now = Clock::now();
+        now = ThreadSeconds();
     }
-    return static_cast<double>(steps) / Seconds(now - start);
+    return static_cast<double>(steps) / (now - start);
 }
 
 // StepOrbit alone in a tight loop, in the given arithmetic.
@@ -164,6 +168,13 @@ struct SplitSoftExtended;
 template <>
 void ArithmeticBatch<SplitSoftExtended>(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
+    // Qt's start leaves the upper halves of the vector registers in use, and
+    // on Intel's processors since Skylake every SSE instruction then waits on
+    // them: the split's SSE code runs at half its pace. A processor without
+    // the fused multiply-add would have no such state; the step that takes it
+    // is all VEX code, which does not wait.
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroupper");
     ArithmeticSteps<SoftExtended, false>(orbit, steps, state);
 }
 #endif
@@ -216,36 +227,40 @@ double DeclinedShare(const ArithmeticOrbit& orbit)
     return static_cast<double>(declined) / Steps;
 }
 
-void ReportArithmetic(double seconds, [[maybe_unused]] double windowRate)
+// The software step against the x87's, or alone where there is no x87, on
+// each orbit, in cycles a step too.
+void ReportArithmetic(double seconds, const std::string& condition)
 {
     const double cycles = CyclesPerSecond(seconds / 3);
     const auto perStep = [cycles](double rate) { return cycles / rate; };
     for (const ArithmeticOrbit& orbit : ArithmeticOrbits) {
         const double software = ArithmeticStepRate<SoftExtended>(seconds / 3, orbit);
-        const std::string label = std::string(orbit.name) + " orbit: ";
+        const std::string label = std::string(orbit.name) + " orbit, " + condition + ": ";
 #if SALTINO_X87
         const double hardware = ArithmeticStepRate<long double>(seconds / 3, orbit);
-        Report(software / hardware, (label + "software step rate / x87 step rate").c_str(),
+        Report(software / hardware, (label + "software / x87 step rate").c_str(),
                Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6) +
                    Format(", %.1f / %.1f cycles a step", perStep(software), perStep(hardware)));
 #if SALTINO_FMA_AT_RUN_TIME
-        // What a processor without the fused multiply-add runs.
-        const double split = ArithmeticStepRate<SplitSoftExtended>(seconds / 3, orbit);
-        Report(split / hardware, (label + "the same without FMA / x87 step rate").c_str(),
-               Format("%.2f / %.2f M steps/s", split / 1e6, hardware / 1e6) +
-                   Format(", %.1f / %.1f cycles a step", perStep(split), perStep(hardware)));
+        if (ProcessorHasFma()) {
+            const double split = ArithmeticStepRate<SplitSoftExtended>(seconds / 3, orbit);
+            Report(split / hardware, (label + "the same without FMA").c_str(),
+                   Format("%.2f / %.2f M steps/s", split / 1e6, hardware / 1e6) +
+                       Format(", %.1f / %.1f cycles a step", perStep(split), perStep(hardware)));
+        }
 #endif
 #else
         Report(1.0, (label + "software step rate").c_str(),
                Format("%.2f M steps/s, %.1f cycles a step", software / 1e6, perStep(software)));
 #endif
-        Report(DeclinedShare(orbit) * 100, (label + "steps declined, in %").c_str(), "to the exact step");
     }
-#if SALTINO_X87 && SALTINO_SOFT_EXTENDED
-    const double bareX87 = BareStepRate<long double>(seconds);
-    Report(windowRate / bareX87, "step rate in the window / bare x87 step rate",
-           Format("%.2f / %.2f M steps/s", windowRate / 1e6, bareX87 / 1e6));
-#endif
+}
+
+void ReportDeclined()
+{
+    for (const ArithmeticOrbit& orbit : ArithmeticOrbits)
+        Report(DeclinedShare(orbit) * 100, (std::string(orbit.name) + " orbit: steps declined, in %").c_str(),
+               "to the exact step");
 }
 
 // The processor's name as the kernel gives it.
@@ -322,6 +337,7 @@ protected:
 
 struct RunFigures {
     double stepRate = 0;
+    std::array<double, 2> stepsWith{};
     double paintsPerSecond = 0;
     double longestPaintGapMs = 0;
     std::vector<double> latencies;
@@ -379,14 +395,18 @@ RunFigures MeasureRun(TForm1& window, const DispatchPolicy& policy, double secon
     RunFigures figures;
     const std::int64_t before = PlotState.StepCount;
     Clock::time_point start;
+    double startSeconds;
     {
         Prodder prodder(&probe, QGuiApplication::platformName() == QLatin1String("xcb"));
         QTimer::singleShot(static_cast<int>(seconds * 1000), [] { PlotState.StopFlag = true; });
         start = Clock::now();
+        startSeconds = ThreadSeconds();
         QMetaObject::invokeMethod(&window, "StartButtonClick");
     }
     const Clock::duration elapsed = Clock::now() - start;
-    figures.stepRate = static_cast<double>(PlotState.StepCount - before) / Seconds(elapsed);
+    figures.stepRate = static_cast<double>(PlotState.StepCount - before) / (ThreadSeconds() - startSeconds);
+    for (const Arithmetic arithmetic : {Arithmetic::X87, Arithmetic::Software})
+        figures.stepsWith[arithmetic == Arithmetic::X87 ? 0 : 1] = static_cast<double>(RunStepsWith(arithmetic));
     figures.paintsPerSecond = paints.paints / Seconds(elapsed);
     figures.longestPaintGapMs = Milliseconds(paints.longestGap);
     figures.latencies = probe.latencies;
@@ -427,6 +447,40 @@ void ReportRun(const char* name, const RunFigures& figures, double bareRate)
            figures.finalStateShown ? "yes" : "no");
 }
 
+// The run in the window with its own choice of arithmetic and with each it
+// can be given, against the bare x87 step rate where there is an x87.
+void ReportWindowArithmetic(TForm1& window, double seconds, double bareRate, const std::string& condition)
+{
+    struct Choice {
+        const char* name;
+        std::optional<Arithmetic> arithmetic;
+    };
+    const char* reference = SALTINO_X87 ? "bare x87 step rate" : "bare step rate";
+    for (const Choice& choice : {Choice{"the run's choice", std::nullopt}, Choice{"x87", Arithmetic::X87},
+                                 Choice{"software", Arithmetic::Software}}) {
+        if (choice.arithmetic && !RunCanStepWith(*choice.arithmetic))
+            continue;
+        SetRunArithmetic(choice.arithmetic);
+        const RunFigures figures = MeasureRun(window, DispatchPolicy::TimeSliced(), seconds);
+        const double all = figures.stepsWith[0] + figures.stepsWith[1];
+        Report(figures.stepRate / bareRate,
+               (std::string(choice.name) + " in the window, " + condition + " / " + reference).c_str(),
+               Format("%.2f / %.2f M steps/s; ", figures.stepRate / 1e6, bareRate / 1e6) +
+                   Format("x87 %.1f %%, software %.1f %% of steps", 100 * figures.stepsWith[0] / all,
+                          100 * figures.stepsWith[1] / all));
+    }
+    SetRunArithmetic(std::nullopt);
+}
+
+double BareReferenceRate(double seconds)
+{
+#if SALTINO_X87
+    return BareStepRate<long double>(seconds);
+#else
+    return BareStepRate(seconds);
+#endif
+}
+
 }
 
 int main(int argc, char* argv[])
@@ -434,8 +488,9 @@ int main(int argc, char* argv[])
     QApplication qtApplication(argc, argv);
     Application::Initialize(QStringLiteral("Saltino"));
     const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
-    std::printf("platform %s, %.1f s a run, %s\n", qPrintable(QGuiApplication::platformName()), seconds,
-                ProcessorName().c_str());
+    const int processor = PinToCurrentProcessor();
+    std::printf("platform %s, %.1f s a run, %s, processor %d\n", qPrintable(QGuiApplication::platformName()), seconds,
+                ProcessorName().c_str(), processor);
 
     TForm1 window;
     QTimer::singleShot(0, [] { PlotState.StopFlag = true; });
@@ -453,7 +508,17 @@ int main(int argc, char* argv[])
     const double bare = (bareRate + bareAgain) / 2;
     ReportRun("ours", ours, bare);
     ReportRun("plain port", literal, bare);
-    ReportArithmetic(seconds, ours.stepRate);
+    ReportDeclined();
+
+    ReportArithmetic(seconds, "idle");
+    ReportWindowArithmetic(window, seconds, BareReferenceRate(seconds), "idle");
+    {
+        const BusyNeighbour neighbour;
+        std::printf("a busy neighbour %s\n", neighbour.Placement().c_str());
+        ReportArithmetic(seconds, "busy neighbour");
+        ReportWindowArithmetic(window, seconds, BareReferenceRate(seconds), "busy neighbour");
+    }
+
     const double resident = static_cast<double>(ResidentBytes()) / (1024.0 * 1024.0);
     Report(resident / 80.0, "resident memory / 80 MB", Format("%.1f MB", resident));
     return 0;

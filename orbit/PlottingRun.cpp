@@ -31,17 +31,8 @@ std::size_t Index(Arithmetic arithmetic)
     return arithmetic == Arithmetic::X87 ? 0 : 1;
 }
 
-// Whether the software step has the fused multiply-add here; without it, it
-// takes about three times the x87's instructions and never keeps its pace.
-bool FmaAvailable()
-{
-#if SALTINO_FMA_AT_RUN_TIME
-    return ProcessorHasFma();
-#else
-    return ErrorFree::HardwareFma;
-#endif
-}
-
+// Without the fused multiply-add the software step takes nine times the
+// x87's instructions, and never keeps its pace.
 ArithmeticChooser NewChooser()
 {
     if (forcedArithmetic)

@@ -17,3 +17,13 @@ inline bool ProcessorHasFma()
 #else
 #define SALTINO_FMA_AT_RUN_TIME 0
 #endif
+
+// Whether the processor the code runs on does the fused multiply-add.
+inline bool FmaAvailable()
+{
+#if SALTINO_FMA_AT_RUN_TIME
+    return ProcessorHasFma();
+#else
+    return ErrorFree::HardwareFma;
+#endif
+}

@@ -7,7 +7,7 @@ import time
 
 from PIL import ImageChops
 
-from saltino_x11 import XSession, describe_status, wait_until
+from saltino_x11 import XSession, describe_process, wait_until
 
 
 class WaylandSession:
@@ -56,10 +56,7 @@ class WaylandSession:
         return self.compositor.poll() is not None
 
     def compositor_report(self):
-        code = self.compositor.poll()
-        state = "weston is still running" if code is None else f"weston ended with {describe_status(code)}"
-        self.log.seek(0)
-        return f"{state}; it printed:\n{self.log.read()}"
+        return describe_process("weston", self.compositor, self.log)
 
     def report(self):
         """Why a wait for the program failed: what it and the compositor are doing and have printed."""

@@ -36,6 +36,14 @@ def wait_until(condition, what, timeout=20, interval=0.1, explain=None, gave_up=
         time.sleep(interval)
 
 
+def describe_process(name, process, log):
+    """Whether a process runs still or how it ended, and what it printed into log, a file."""
+    code = process.poll()
+    state = f"{name} is still running" if code is None else f"{name} ended with {describe_status(code)}"
+    log.seek(0)
+    return f"{state}; it printed:\n{log.read()}"
+
+
 def describe_status(code):
     """An exit status as a person reads it: a number, or the signal that ended the process."""
     if code >= 0:
@@ -137,16 +145,12 @@ class XSession:
         """What the program started last is doing and what it has printed: why a wait for it failed."""
         if self.program is None:
             return "no program was started"
-        code = self.program.poll()
-        if code is None:
-            state = "the program is still running"
-            if shutil.which("gdb"):
-                stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
-                                        capture_output=True, text=True, timeout=120).stdout
-                state += f", its threads at:\n{stacks}"
-        else:
-            state = f"the program ended with {describe_status(code)}"
-        return f"{state}; it printed:\n{self.program_output()}"
+        report = describe_process("the program", self.program, self.output)
+        if self.program.poll() is None and shutil.which("gdb"):
+            stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
+                                    capture_output=True, text=True, timeout=120).stdout
+            report += f"\nits threads:\n{stacks}"
+        return report
 
     def wait_until(self, condition, what, timeout=20, interval=0.1):
         """wait_until for what the program shows: a failure says what the

@@ -8,7 +8,7 @@ import unittest
 
 from Xlib import X, display as xdisplay, protocol
 
-from saltino_x11 import XSession, describe_status, wait_until
+from saltino_x11 import XSession, describe_process, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 SCREEN = (1024, 768)
@@ -35,17 +35,12 @@ class WindowManagerTest(unittest.TestCase):
             self.manager.kill()
         self.manager.wait(timeout=10)
 
-    def manager_report(self):
-        code = self.manager.poll()
-        state = "openbox is still running" if code is None else f"openbox ended with {describe_status(code)}"
-        self.manager_log.seek(0)
-        return f"{state}; it printed:\n{self.manager_log.read()}"
-
     def wait_for_manager(self):
         check = self.connection.intern_atom("_NET_SUPPORTING_WM_CHECK")
         root = self.connection.screen().root
         wait_until(lambda: root.get_full_property(check, X.AnyPropertyType) is not None, "openbox starting",
-                   explain=self.manager_report, gave_up=lambda: self.manager.poll() is not None)
+                   explain=lambda: describe_process("openbox", self.manager, self.manager_log),
+                   gave_up=lambda: self.manager.poll() is not None)
 
     def outer_frame(self, window):
         """The window's ancestor just below the root, once there is one, and its left, top, width and height."""

@@ -53,16 +53,6 @@ void StopAtStep(RecordingHost& host, int count)
     };
 }
 
-// Whether the processor the tests run on does the fused multiply-add.
-bool FmaAvailable()
-{
-#if SALTINO_FMA_AT_RUN_TIME
-    return ProcessorHasFma();
-#else
-    return ErrorFree::HardwareFma;
-#endif
-}
-
 }
 
 class TestPlottingRun : public QObject {

@@ -59,16 +59,6 @@ bool QuickMapStep(bool fma, double a, double b, double c, int t, double& x, doub
 #endif
 }
 
-// Whether the processor the tests run on does the fused multiply-add.
-bool FmaAvailable()
-{
-#if SALTINO_FMA_AT_RUN_TIME
-    return ProcessorHasFma();
-#else
-    return ErrorFree::HardwareFma;
-#endif
-}
-
 // Whether the quick step answered, and where it did, how its answer differs
 // from the x87's; where it declined, whether it changed anything.
 QString Mismatch(const Operands& o, bool& answered)
