@@ -8,20 +8,46 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include <xcb/xcb.h>
 
 namespace {
 
+// Whether the display that DISPLAY names is a local one whose socket is there.
+bool LocalXSocketExists()
+{
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, nullptr) == 0)
+        return false;
+    const bool local = *host == '\0' || std::strcmp(host, "unix") == 0;
+    std::free(host);
+    return local && ::access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) == 0;
+}
+
 // The open connection to the X server, or null where it cannot be reached.
+// An X server resets itself when its last client leaves, and while it does,
+// it takes a new connection and hangs up on it; a program started just as
+// another left would find no server. Where the server's socket is there, the
+// connection is tried again until the reset is over.
 xcb_connection_t* ConnectToXServer()
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) == 0)
-        return connection;
-    xcb_disconnect(connection);
-    return nullptr;
+    using namespace std::chrono;
+    const steady_clock::time_point deadline = steady_clock::now() + seconds(2);
+    for (;;) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) == 0)
+            return connection;
+        xcb_disconnect(connection);
+        if (!LocalXSocketExists() || steady_clock::now() >= deadline)
+            return nullptr;
+        std::this_thread::sleep_for(milliseconds(10));
+    }
 }
 
 // Where libwayland-client looks: a socket handed over in WAYLAND_SOCKET, or

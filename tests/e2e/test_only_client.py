@@ -1,16 +1,22 @@
 """The real program as the only client of a new X server, as xvfb-run, an xinit
 session or a kiosk starts it, with every core busy: each start shows the window.
 
-An X server resets itself when its last client leaves; a program that looked
-for the server and left before its real connection was made could fall into
-that reset. Nothing else connects to the server while the program starts: the
-window is looked for in the server's framebuffer file."""
+An X server resets itself when its last client leaves, and while it does, it
+hangs up on new connections. A program that looked for the server and left
+before its real connection was made could fall into that reset; so could one
+started just as a short-lived client (xsetroot, say) left. Nothing else
+connects to the server while the program starts: the window is looked for in
+the server's framebuffer file."""
 
 import concurrent.futures
 import os
+import random
 import subprocess
 import sys
+import time
 import unittest
+
+from Xlib import display as xdisplay
 
 from saltino_x11 import XSession, count_not
 
@@ -23,10 +29,16 @@ PANEL = (192 + 512, 16, 192 + 700, 16 + 526)
 PANEL_AREA = (PANEL[2] - PANEL[0]) * (PANEL[3] - PANEL[1])
 
 
-def start_once():
-    """None where the window showed; else what happened instead."""
+def start_once(client_leaves):
+    """None where the window showed; else what happened instead. With
+    client_leaves, another client is there as the program starts, and leaves
+    within the next 30 ms, while the program connects."""
     with XSession(framebuffer=True) as x:
+        other = xdisplay.Display(x.display) if client_leaves else None
         x.start(PROGRAM)
+        if other is not None:
+            time.sleep(random.uniform(0, 0.03))
+            other.close()
         try:
             x.wait_until(lambda: count_not(x.framebuffer(), PANEL, SILVER) < PANEL_AREA // 2,
                          "the window showing", timeout=60)
@@ -47,12 +59,18 @@ class OnlyClientTest(unittest.TestCase):
             loop.kill()
             loop.wait()
 
-    def test_every_start_shows_the_window(self):
+    def assert_every_start_shows_the_window(self, client_leaves):
         with concurrent.futures.ThreadPoolExecutor(AT_ONCE) as pool:
-            outcomes = list(pool.map(lambda _: start_once(), range(STARTS)))
+            outcomes = list(pool.map(lambda _: start_once(client_leaves), range(STARTS)))
         failures = [outcome for outcome in outcomes if outcome is not None]
         if failures:
             self.fail(f"{len(failures)} of {STARTS} starts showed no window; the first: {failures[0]}")
+
+    def test_every_start_shows_the_window(self):
+        self.assert_every_start_shows_the_window(client_leaves=False)
+
+    def test_every_start_as_another_client_leaves(self):
+        self.assert_every_start_shows_the_window(client_leaves=True)
 
 
 if __name__ == "__main__":
