@@ -18,7 +18,7 @@ if [ "$release" = bookworm ]; then font=fonts-liberation2; else font=fonts-liber
 
 build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libxcb1-dev)
 run_packages=("$font")
-test_packages=(git xvfb xdotool imagemagick xclip python3 python3-xlib python3-pil
+test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib python3-pil
                dpkg-dev file desktop-file-utils appstream at-spi2-core dbus-daemon python3-pyatspi openbox
                weston wl-clipboard qt6-wayland man-db fontconfig
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu

@@ -4,15 +4,14 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -30,24 +29,53 @@ bool LocalXSocketExists()
     return local && ::access(("/tmp/.X11-unix/X" + std::to_string(display)).c_str(), F_OK) == 0;
 }
 
+// The standard error sent nowhere for its lifetime: libxcb writes a server's
+// refusal of a connection there itself.
+class QuietStandardError {
+public:
+    QuietStandardError() : saved(::dup(STDERR_FILENO))
+    {
+        const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(nowhere, STDERR_FILENO);
+        ::close(nowhere);
+    }
+    ~QuietStandardError()
+    {
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved;
+};
+
+xcb_connection_t* TryToConnect()
+{
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) == 0)
+        return connection;
+    xcb_disconnect(connection);
+    return nullptr;
+}
+
 // The open connection to the X server, or null where it cannot be reached.
-// An X server resets itself when its last client leaves, and while it does,
-// it takes a new connection and hangs up on it; a program started just as
-// another left would find no server. Where the server's socket is there, the
-// connection is tried again until the reset is over.
+// An X server resets itself when its last client leaves, and hangs up on the
+// connections that it has taken meanwhile; those it takes from then on it
+// answers once it is back. A program started just as another client left
+// would find no server, so where the server's socket is there, a failed
+// connection is tried once more. Only the second attempt tells of a refusal.
 xcb_connection_t* ConnectToXServer()
 {
-    using namespace std::chrono;
-    const steady_clock::time_point deadline = steady_clock::now() + seconds(2);
-    for (;;) {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(connection) == 0)
-            return connection;
-        xcb_disconnect(connection);
-        if (!LocalXSocketExists() || steady_clock::now() >= deadline)
-            return nullptr;
-        std::this_thread::sleep_for(milliseconds(10));
+    xcb_connection_t* connection = nullptr;
+    {
+        const QuietStandardError quiet;
+        connection = TryToConnect();
     }
+    if (connection == nullptr && LocalXSocketExists())
+        connection = TryToConnect();
+    return connection;
 }
 
 // Where libwayland-client looks: a socket handed over in WAYLAND_SOCKET, or

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr std::int32_t StepsPerHandOver = 10;
+constexpr std::int32_t StepCountLimit = 2147483647;
 
 bool runActive = false;
 
@@ -41,8 +42,6 @@ ArithmeticChooser NewChooser()
         return ArithmeticChooser::Race();
     return ArithmeticChooser::Only(X87InRun ? Arithmetic::X87 : Arithmetic::Software);
 }
-
-constexpr std::int32_t StepCountLimit = 2147483647;
 
 // The steps from one count to a later one, across the counter's wrap.
 std::int64_t StepsBetween(std::int32_t before, std::int32_t after)

@@ -60,9 +60,10 @@ class XSession:
     it starts has a home of its own, the C locale and none of the desktop's
     Qt settings."""
 
-    def __init__(self, width=1024, height=768, home=None, framebuffer=False):
+    def __init__(self, width=1024, height=768, home=None, framebuffer=False, server_options=()):
         """With framebuffer, the screen can be read from the server's memory-mapped
-        file (see framebuffer()), without being a client of it."""
+        file (see framebuffer()), without being a client of it; server_options
+        go to Xvfb as they are."""
         if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
             raise RuntimeError("run under a session bus of its own: dbus-run-session -- ...")
         self.runtime = tempfile.TemporaryDirectory()
@@ -77,7 +78,7 @@ class XSession:
             options = ["-fbdir", folder]
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"]
-            + options, pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
+            + options + list(server_options), pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
         # Xvfb writes its display number once it listens; if it ends first, the pipe just closes.
         with os.fdopen(read_end) as pipe:

@@ -13,6 +13,7 @@ import os
 import random
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -71,6 +72,26 @@ class OnlyClientTest(unittest.TestCase):
 
     def test_every_start_as_another_client_leaves(self):
         self.assert_every_start_shows_the_window(client_leaves=True)
+
+
+class RefusedTest(unittest.TestCase):
+    """A server that refuses the program, one that wants a cookie the program
+    has not got: the program tells the server's reason once, says that it
+    found no display server, and ends with status 1."""
+
+    def test_refused_once(self):
+        cookies = tempfile.NamedTemporaryFile(suffix=".Xauthority")
+        self.addCleanup(cookies.close)
+        subprocess.run(["xauth", "-f", cookies.name, "add", ":0", ".", "0123456789abcdef0123456789abcdef"],
+                       check=True, capture_output=True)
+        with XSession(server_options=["-auth", cookies.name]) as x:
+            x.env["XAUTHORITY"] = os.path.join(x.runtime.name, "none")
+            x.start(PROGRAM)
+            code = x.wait_for_exit()
+            said = x.program_output()
+        self.assertEqual(code, 1, said)
+        self.assertEqual(said.count("Authorization required"), 1, said)
+        self.assertIn("saltino: no display server can be reached", said)
 
 
 if __name__ == "__main__":
