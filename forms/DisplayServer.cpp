@@ -9,9 +9,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <xcb/xcb.h>
 
@@ -62,20 +64,25 @@ xcb_connection_t* TryToConnect()
 
 // The open connection to the X server, or null where it cannot be reached.
 // An X server resets itself when its last client leaves, and hangs up on the
-// connections that it has taken meanwhile; those it takes from then on it
-// answers once it is back. A program started just as another client left
-// would find no server, so where the server's socket is there, a failed
-// connection is tried once more. Only the second attempt tells of a refusal.
+// connections that it takes meanwhile; once it is back, it answers. A program
+// started just as another client left would find no server, so where the
+// server's socket is there, a failed connection is tried again a few times,
+// a little later each time. Only the last attempt tells of a refusal.
 xcb_connection_t* ConnectToXServer()
 {
+    constexpr int PausesInMilliseconds[] = {10, 40, 160};
     xcb_connection_t* connection = nullptr;
     {
         const QuietStandardError quiet;
         connection = TryToConnect();
+        for (const int pause : PausesInMilliseconds) {
+            if (connection != nullptr || !LocalXSocketExists())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+            connection = TryToConnect();
+        }
     }
-    if (connection == nullptr && LocalXSocketExists())
-        connection = TryToConnect();
-    return connection;
+    return connection != nullptr ? connection : TryToConnect();
 }
 
 // Where libwayland-client looks: a socket handed over in WAYLAND_SOCKET, or
