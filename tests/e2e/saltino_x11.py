@@ -108,8 +108,18 @@ class XSession:
 
     def close(self):
         self.stop_program()
-        self.server.terminate()
-        self.server.wait(timeout=10)
+        # A server that is resetting, its last client just gone, forgets a
+        # request to end: it is asked again each second, and at last killed.
+        for _ in range(10):
+            self.server.terminate()
+            try:
+                self.server.wait(timeout=1)
+                break
+            except subprocess.TimeoutExpired:
+                pass
+        else:
+            self.server.kill()
+            self.server.wait(timeout=10)
         self.runtime.cleanup()
         if self.home is not None:
             self.home.cleanup()
