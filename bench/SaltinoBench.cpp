@@ -406,7 +406,7 @@ RunFigures MeasureRun(TForm1& window, const DispatchPolicy& policy, double secon
     const Clock::duration elapsed = Clock::now() - start;
     figures.stepRate = static_cast<double>(PlotState.StepCount - before) / (ThreadSeconds() - startSeconds);
     for (const Arithmetic arithmetic : {Arithmetic::X87, Arithmetic::Software})
-        figures.stepsWith[arithmetic == Arithmetic::X87 ? 0 : 1] = static_cast<double>(RunStepsWith(arithmetic));
+        figures.stepsWith[IndexOf(arithmetic)] = static_cast<double>(RunStepsWith(arithmetic));
     figures.paintsPerSecond = paints.paints / Seconds(elapsed);
     figures.longestPaintGapMs = Milliseconds(paints.longestGap);
     figures.latencies = probe.latencies;

@@ -5,11 +5,6 @@
 
 namespace {
 
-std::size_t Index(Arithmetic arithmetic)
-{
-    return arithmetic == Arithmetic::X87 ? 0 : 1;
-}
-
 Arithmetic Other(Arithmetic arithmetic)
 {
     return arithmetic == Arithmetic::X87 ? Arithmetic::Software : Arithmetic::X87;
@@ -59,14 +54,14 @@ void ArithmeticChooser::EndSample(double rate)
             StartTrial();
         return;
     }
-    double& best = bestRate[Index(next)];
+    double& best = bestRate[IndexOf(next)];
     best = std::max(best, rate);
     if (samples < 2 * TrialSamples) {
         next = Other(next);
         return;
     }
     // A tie goes to the x87, whose pace holds whatever else the core does.
-    next = bestRate[Index(Arithmetic::Software)] > bestRate[Index(Arithmetic::X87)] ? Arithmetic::Software
+    next = bestRate[IndexOf(Arithmetic::Software)] > bestRate[IndexOf(Arithmetic::X87)] ? Arithmetic::Software
                                                                                      : Arithmetic::X87;
     trial = false;
     samples = 0;

@@ -2,10 +2,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 // The arithmetics the plotting run can step with. Both give the x87's bits.
 enum class Arithmetic { X87, Software };
+
+// Where the arithmetic's figure stands in a pair of them, one for each.
+constexpr std::size_t IndexOf(Arithmetic arithmetic)
+{
+    return arithmetic == Arithmetic::X87 ? 0 : 1;
+}
 
 // Picks the arithmetic of the plotting run's next segment. With two to race,
 // it measures both on the run itself and takes the faster, trying both again

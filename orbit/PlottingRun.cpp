@@ -27,11 +27,6 @@ constexpr bool SoftwareInRun = SALTINO_SOFT_EXTENDED || ErrorFree::DoublesRoundO
 std::optional<Arithmetic> forcedArithmetic;
 std::array<std::int64_t, 2> stepsWith{};
 
-std::size_t Index(Arithmetic arithmetic)
-{
-    return arithmetic == Arithmetic::X87 ? 0 : 1;
-}
-
 // Without the fused multiply-add the software step takes nine times the
 // x87's instructions, and never keeps its pace.
 ArithmeticChooser NewChooser()
@@ -265,19 +260,15 @@ Outcome RunSegment(Arithmetic arithmetic, const View& view, DispatchPolicy& poli
 template <bool RepaintEachPoint>
 Outcome TimedSegment(ArithmeticChooser& chooser, const View& view, DispatchPolicy& policy, PlotHost& host)
 {
+    using Clock = ArithmeticChooser::Clock;
     const Arithmetic arithmetic = chooser.Next();
     const std::int32_t before = PlotState.StepCount;
-    if (!chooser.Measures()) {
-        const Outcome outcome = RunSegment<RepaintEachPoint>(arithmetic, view, policy, host);
-        stepsWith[Index(arithmetic)] += StepsBetween(before, PlotState.StepCount);
-        return outcome;
-    }
-    const ArithmeticChooser::Clock::time_point start = ArithmeticChooser::Clock::now();
+    const Clock::time_point start = chooser.Measures() ? Clock::now() : Clock::time_point();
     const Outcome outcome = RunSegment<RepaintEachPoint>(arithmetic, view, policy, host);
-    const ArithmeticChooser::Clock::duration time = ArithmeticChooser::Clock::now() - start;
     const std::int64_t steps = StepsBetween(before, PlotState.StepCount);
-    stepsWith[Index(arithmetic)] += steps;
-    chooser.Stepped(steps, time);
+    stepsWith[IndexOf(arithmetic)] += steps;
+    if (chooser.Measures())
+        chooser.Stepped(steps, Clock::now() - start);
     return outcome;
 }
 
@@ -315,7 +306,7 @@ void SetRunArithmetic(std::optional<Arithmetic> arithmetic)
 
 std::int64_t RunStepsWith(Arithmetic arithmetic)
 {
-    return stepsWith[Index(arithmetic)];
+    return stepsWith[IndexOf(arithmetic)];
 }
 
 bool PlotRunActive()

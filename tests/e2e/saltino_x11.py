@@ -176,10 +176,8 @@ class XSession:
             raise AssertionError(f"the program did not end within {timeout} s; {self.report()}") from None
 
     def assert_exits_cleanly(self, timeout=30):
-        code = self.wait_for_exit(timeout)
-        if code != 0:
-            raise AssertionError(f"the program ended with {describe_status(code)}; it printed:\n"
-                                 f"{self.program_output()}")
+        if self.wait_for_exit(timeout) != 0:
+            raise AssertionError(self.report())
 
     def stop_program(self):
         if self.program is not None and self.program.poll() is None:

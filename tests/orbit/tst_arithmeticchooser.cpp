@@ -19,7 +19,7 @@ struct Shares {
 
 double Share(const std::array<double, 2>& steps, Arithmetic arithmetic)
 {
-    return steps[arithmetic == Arithmetic::X87 ? 0 : 1] / (steps[0] + steps[1]);
+    return steps[IndexOf(arithmetic)] / (steps[0] + steps[1]);
 }
 
 // Steps in segments of segmentSteps for the given seconds, each arithmetic at
@@ -33,7 +33,7 @@ Shares Simulate(ArithmeticChooser chooser, std::array<double, 2> before, std::ar
     double elapsed = 0;
     for (int segment = 1; elapsed < seconds; ++segment) {
         const bool secondHalf = elapsed >= seconds / 2;
-        const std::size_t index = chooser.Next() == Arithmetic::X87 ? 0 : 1;
+        const std::size_t index = IndexOf(chooser.Next());
         double time = segmentSteps / (secondHalf ? after : before)[index];
         if (preemptedEvery > 0 && segment % preemptedEvery == 0)
             time += 3e-3;
