@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QLocale>
+#include <QPointer>
 
 #include "Accessibility.h"
 #include "MessageWindow.h"
@@ -10,6 +11,7 @@
 namespace {
 
 bool terminated = false;
+QPointer<QWidget> mainForm;
 QChar decimalSeparator = QLatin1Char('.');
 
 }
@@ -57,6 +59,17 @@ void Application::ReadLocaleSettings()
 {
     const QString separator = QLocale().decimalPoint();
     decimalSeparator = separator.isEmpty() ? QLatin1Char('.') : separator.front();
+}
+
+QWidget* Application::MainForm()
+{
+    return mainForm;
+}
+
+void Application::AdoptForm(QWidget* form)
+{
+    if (mainForm.isNull())
+        mainForm = form;
 }
 
 void Application::ProcessMessages()

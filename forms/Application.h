@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 #include <exception>
 
 // The application object: its title, its end, the dispatch of pending events and
@@ -30,6 +32,11 @@ public:
 
     // Runs the event loop until the application is asked to end.
     static int Run();
+
+    // The main form: the first form made while there is none. Message boxes
+    // are its dialogs, so that the desktop keeps them above it.
+    static QWidget* MainForm();
+    static void AdoptForm(QWidget* form);
 
     // The default error report: a modal critical box titled with the application title.
     static void ShowException(const QString& message);

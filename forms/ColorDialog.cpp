@@ -6,7 +6,7 @@ ColorDialog::ColorDialog(QObject* parent) : QObject(parent)
 {
 }
 
-bool ColorDialog::Execute(const QWidget* owner)
+bool ColorDialog::Execute(QWidget* owner)
 {
     ColourPicker picker(colour, custom, owner);
     if (picker.exec() != QDialog::Accepted)

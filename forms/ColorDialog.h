@@ -26,10 +26,11 @@ public:
     const CustomColours& Custom() const { return custom; }
 
     // Opens the picker modally over the whole application, in its basic form,
-    // with the current colour chosen, placed on the owner's monitor. OK makes
+    // with the current colour chosen, as a dialog of the owner's window and
+    // placed on its monitor. OK makes
     // the choice the current colour and keeps the custom colours defined;
     // Cancel changes nothing. Returns whether OK was pressed.
-    bool Execute(const QWidget* owner);
+    bool Execute(QWidget* owner);
 
 private:
     ColourValue colour = 0;

@@ -59,8 +59,8 @@ const std::vector<ColourValue>& ColourPicker::BasicColours()
     return colours;
 }
 
-ColourPicker::ColourPicker(ColourValue colour, const ColorDialog::CustomColours& customColours, const QWidget* owner)
-    : chosen(colour), custom(customColours), owner(owner), swatches(new QButtonGroup(this))
+ColourPicker::ColourPicker(ColourValue colour, const ColorDialog::CustomColours& customColours, QWidget* owner)
+    : QDialog(owner), chosen(colour), custom(customColours), swatches(new QButtonGroup(this))
 {
     setWindowTitle(tr("Color"));
     setWindowModality(Qt::ApplicationModal);
@@ -204,7 +204,7 @@ void ColourPicker::showEvent(QShowEvent* event)
     if (placed)
         return;
     placed = true;
-    const QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+    const QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
     const QRect monitor = screen->geometry();
     const QSize outer = frameGeometry().size();
     move(monitor.x() + (monitor.width() - outer.width()) / 2, monitor.y() + (monitor.height() - outer.height()) / 3);

@@ -20,7 +20,9 @@ class ColourPicker : public QDialog {
     Q_OBJECT
 
 public:
-    ColourPicker(ColourValue colour, const ColorDialog::CustomColours& custom, const QWidget* owner);
+    // The picker belongs to its owner's window: it stays above it, and
+    // desktops keep it with it.
+    ColourPicker(ColourValue colour, const ColorDialog::CustomColours& custom, QWidget* owner);
 
     ColourValue Chosen() const { return chosen; }
     const ColorDialog::CustomColours& Custom() const { return custom; }
@@ -39,7 +41,6 @@ private:
 
     ColourValue chosen;
     ColorDialog::CustomColours custom;
-    const QWidget* owner;
     std::vector<ColourSwatch*> basicSwatches;
     std::vector<ColourSwatch*> customSwatches;
     QButtonGroup* swatches;

@@ -8,6 +8,7 @@
 
 Form::Form(QWidget* parent) : QWidget(parent)
 {
+    Application::AdoptForm(this);
     SetWidgetColour(this, colour);
 }
 

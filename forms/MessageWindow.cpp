@@ -8,7 +8,7 @@
 #include "FrameExtents.h"
 
 MessageWindow::MessageWindow(QMessageBox::Icon icon, const QString& text)
-    : QMessageBox(icon, Application::Title(), text, QMessageBox::Ok)
+    : QMessageBox(icon, Application::Title(), text, QMessageBox::Ok, Application::MainForm())
 {
     setWindowModality(Qt::ApplicationModal);
     setDefaultButton(QMessageBox::Ok);

@@ -4,7 +4,8 @@
 #include <QTimer>
 
 // A modal message titled with the application title, with one "OK" button
-// that Enter and Esc both press, centred on the screen.
+// that Enter and Esc both press, centred on the screen; a dialog of the main
+// form, where there is one.
 class MessageWindow : public QMessageBox {
     Q_OBJECT
 

@@ -292,6 +292,33 @@ private slots:
                                              SALTINO_AUTHOR_EMAIL));
     }
 
+    // Each dialog is the main window's: transient for it, which is what lets a
+    // desktop keep the dialog above it, and modal for the whole application.
+    void dialogsBelongToTheWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("clipboardAvailable");
+        QTest::newRow("about message") << QStringLiteral("Button3") << true;
+        QTest::newRow("colour picker") << QStringLiteral("Button4") << true;
+        QTest::newRow("error report") << QStringLiteral("Button6") << false;
+    }
+
+    void dialogsBelongToTheWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, clipboardAvailable);
+        Clipboard::SetAvailable(clipboardAvailable);
+        bool checked = false;
+        WithDialog<QDialog>([&](QDialog* dialog) {
+            QVERIFY(dialog->windowHandle());
+            QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
+            QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+            checked = true;
+        });
+        Click(window.get(), button.toLatin1().constData());
+        QVERIFY(checked);
+    }
+
     // Cancelling before any colour was accepted turns the background black.
     void pickerCancelledFirst()
     {
