@@ -288,6 +288,18 @@ class XSession:
             connection.close()
 
 
+def assert_first_run_drawing(picture, folder):
+    """The picture is the engine's own drawing of the first run after start-up,
+    stopped at a hand-over, pixel for pixel; the step it stopped at is returned.
+    The engine's reference is the program that SALTINO_REFERENCE names."""
+    path = os.path.join(folder, "first-run-drawing.ppm")
+    picture.convert("RGB").save(path)
+    found = subprocess.run([os.environ["SALTINO_REFERENCE"], path], capture_output=True, text=True, timeout=600)
+    if found.returncode != 0:
+        raise AssertionError(f"the drawing area is not the engine's drawing ({path}): {found.stdout}{found.stderr}")
+    return int(found.stdout)
+
+
 def count_not(image, box, colour):
     """Pixels inside box (left, top, right, bottom) that differ from colour."""
     region = image.crop(box).convert("RGB")
