@@ -313,6 +313,13 @@ private slots:
             QVERIFY(dialog->windowHandle());
             QCOMPARE(dialog->windowHandle()->transientParent(), window->windowHandle());
             QCOMPARE(dialog->windowModality(), Qt::ApplicationModal);
+            // The window, activated by the desktop while the dialog is open,
+            // hands the keyboard to the dialog.
+            QTRY_COMPARE(QApplication::activeWindow(), dialog);
+            QSignalSpy focusChanges(qApp, &QGuiApplication::focusWindowChanged);
+            window->activateWindow();
+            QVERIFY(focusChanges.wait());
+            QTRY_COMPARE(QApplication::activeWindow(), dialog);
             checked = true;
         });
         Click(window.get(), button.toLatin1().constData());
