@@ -20,7 +20,7 @@ build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-
 run_packages=("$font")
 test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib python3-pil
                dpkg-dev file desktop-file-utils appstream at-spi2-core dbus-daemon python3-pyatspi openbox
-               weston wl-clipboard qt6-wayland man-db fontconfig
+               weston wl-clipboard qt6-wayland man-db fontconfig mutter kwin-wayland kwin-style-breeze xwayland
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
                g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
                mmdebstrap)

@@ -1,0 +1,261 @@
+"""Runs the real program on a desktop's own compositor, GNOME's mutter or KDE's
+KWin, nested as a window in an Xvfb of its own: a screenshot of the Xvfb is the
+compositor's output, and xdotool's pointer and keys are its seat. The program
+is a native Wayland client of the compositor, or an X client of its XWayland."""
+
+import io
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+from PIL import Image, ImageChops
+
+from saltino_x11 import XSession, describe_process, wait_until
+
+# The output, in pixels; the compositor's window fills the Xvfb's screen.
+WIDTH, HEIGHT = 1280, 1024
+
+
+# How far a pixel's brightness may move and be the same: mutter shades its
+# desktop a step differently from one frame to another.
+TOLERANCE = 8
+
+
+def differing(before, after):
+    """Where two screenshots differ, as a mask."""
+    return ImageChops.difference(before, after).convert("L").point(lambda value: 255 if value > TOLERANCE else 0)
+
+
+def changed(before, after):
+    """How many pixels differ between two screenshots."""
+    return differing(before, after).histogram()[255]
+
+
+def locate(screen, picture):
+    """The box (left, top, right, bottom) where the screen shows the picture
+    pixel for pixel, or None. The picture's busiest row is looked for in each
+    row of the screen, and a place found is then checked whole."""
+    rows = [picture.crop((0, row, picture.width, row + 1)).tobytes() for row in range(picture.height)]
+    key_row = max(range(picture.height), key=lambda row: len(set(rows[row][i:i + 3]
+                                                                  for i in range(0, len(rows[row]), 3))))
+    key = rows[key_row]
+    line_bytes = screen.width * 3
+    data = screen.tobytes()
+    for top in range(0, screen.height - picture.height + 1):
+        line = data[(top + key_row) * line_bytes:(top + key_row + 1) * line_bytes]
+        start = line.find(key)
+        while start >= 0:
+            if start % 3 == 0:
+                left = start // 3
+                box = (left, top, left + picture.width, top + picture.height)
+                if ImageChops.difference(screen.crop(box), picture).getbbox() is None:
+                    return box
+            start = line.find(key, start + 1)
+    return None
+
+
+class NestedDesktop:
+    """A compositor nested in an Xvfb; the program sees only the compositor,
+    through Wayland or, with xwayland, through the compositor's X server."""
+
+    NAME = None
+    # The desktop, as a session names it in XDG_CURRENT_DESKTOP, and as the tests do.
+    DESKTOP = None
+    SESSION = None
+
+    def __init__(self, xwayland):
+        self.xwayland = xwayland
+        # Screenshots are read from the server's framebuffer file, which is
+        # much quicker than asking the server for them.
+        self.x = XSession(WIDTH, HEIGHT, framebuffer=True)
+        runtime = self.x.runtime.name
+        os.chmod(runtime, 0o700)
+        # Xwayland makes its socket there, as the X server of a desktop does.
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        self.socket = "saltino-" + self.NAME
+        self.log = open(os.path.join(runtime, "compositor.log"), "w+")
+        # The compositor starts this once it serves clients, and so tells the
+        # environment it gives them: where its XWayland is, and its cookie.
+        self.environment_file = os.path.join(runtime, "session-environment")
+        reporter = os.path.join(runtime, "report-environment")
+        with open(reporter, "w") as script:
+            script.write(f'#!/bin/sh\nenv >"{self.environment_file}.new"\n'
+                         f'mv "{self.environment_file}.new" "{self.environment_file}"\nexec sleep infinity\n')
+        os.chmod(reporter, 0o755)
+        environment = dict(self.x.env, LIBGL_ALWAYS_SOFTWARE="1", XDG_SESSION_TYPE="wayland",
+                           XDG_CURRENT_DESKTOP=self.DESKTOP)
+        self.compositor = self.launch(self.command(reporter), environment)
+        self.session_environment = self.wait_for_compositor()
+        self.env = dict(self.x.env, WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland",
+                        XDG_CURRENT_DESKTOP=self.DESKTOP)
+        if xwayland:
+            self.env.update(QT_QPA_PLATFORM="xcb", DISPLAY=self.session_environment["DISPLAY"])
+            if self.session_environment.get("XAUTHORITY"):
+                self.env["XAUTHORITY"] = self.session_environment["XAUTHORITY"]
+        else:
+            self.env["QT_QPA_PLATFORM"] = "wayland"
+            del self.env["DISPLAY"]
+        self.park_pointer()
+
+    def command(self, reporter):
+        raise NotImplementedError
+
+    def launch(self, command, environment):
+        return subprocess.Popen(command, env=environment, stdout=self.log, stderr=subprocess.STDOUT,
+                                start_new_session=True)
+
+    def wait_for_compositor(self, timeout=60):
+        wait_until(lambda: os.path.exists(self.environment_file), f"{self.NAME} starting its session", timeout,
+                   interval=0.2, explain=self.compositor_report, gave_up=self.compositor_ended)
+        environment = {}
+        with open(self.environment_file) as file:
+            for line in file:
+                name, _, value = line.rstrip("\n").partition("=")
+                environment[name] = value
+        if self.xwayland and not environment.get("DISPLAY"):
+            raise AssertionError(f"{self.NAME} gave its clients no X display; {self.compositor_report()}")
+        # Its output keeps still once the desktop is drawn.
+        previous = [None]
+
+        def drawn():
+            screen = self.screenshot(os.path.join(self.x.runtime.name, "desktop.png"))
+            same = previous[0] is not None and changed(previous[0], screen) == 0
+            previous[0] = screen
+            return same
+        wait_until(drawn, f"{self.NAME} drawing its desktop", timeout, interval=0.3,
+                   explain=self.compositor_report, gave_up=self.compositor_ended)
+        return environment
+
+    def compositor_ended(self):
+        return self.compositor.poll() is not None
+
+    def compositor_report(self):
+        return describe_process(self.NAME, self.compositor, self.log)
+
+    def report(self):
+        """Why a wait for the program failed: what it and the compositor are doing and have printed."""
+        return f"{self.x.report()}\n{self.compositor_report()}"
+
+    def wait_until(self, condition, what, timeout=30, interval=0.1):
+        return wait_until(condition, what, timeout, interval, explain=self.report,
+                          gave_up=lambda: self.x.program_ended() or self.compositor_ended())
+
+    def start(self, program):
+        return self.x.start(program, env=self.env)
+
+    def close(self):
+        self.x.stop_program()
+        if self.compositor.poll() is None:
+            # The whole session: the compositor, its XWayland and what it started.
+            os.killpg(self.compositor.pid, signal.SIGTERM)
+            try:
+                self.compositor.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.compositor.pid, signal.SIGKILL)
+                self.compositor.wait(timeout=10)
+        try:
+            os.killpg(self.compositor.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.log.close()
+        self.x.close()
+
+    def screenshot(self, path):
+        screen = self.x.framebuffer()
+        screen.save(path, compress_level=1)
+        return screen
+
+    def still(self, path, interval=0.3, timeout=30):
+        """A screenshot once two in a row are the same."""
+        previous = [self.screenshot(path)]
+
+        def attempt():
+            time.sleep(interval)
+            screen = self.screenshot(path)
+            same = changed(previous[0], screen) == 0
+            previous[0] = screen
+            return screen if same else None
+        return self.wait_until(attempt, "the screen keeping still", timeout)
+
+    def click(self, x, y):
+        """A click at a pixel of the output; the pointer then goes back to its corner."""
+        self.x.click(x, y)
+        self.park_pointer()
+
+    def park_pointer(self):
+        # Inside the compositor's window, which then has the X keyboard focus.
+        self.x.run("xdotool", "mousemove", str(WIDTH - 2), str(HEIGHT - 2))
+
+    def keys(self, *keys):
+        for key in keys:
+            self.x.run("xdotool", "key", "--clearmodifiers", key)
+            time.sleep(0.1)
+
+    def clipboard_image(self):
+        """The clipboard's PNG picture as another program pastes it, once it offers one."""
+        if self.xwayland:
+            command = ["xclip", "-selection", "clipboard", "-o", "-t"]
+            listed = command + ["TARGETS"]
+        else:
+            command = ["wl-paste", "--no-newline", "--type"]
+            listed = ["wl-paste", "--list-types"]
+
+        def offered():
+            found = subprocess.run(listed, env=self.env, capture_output=True, text=True, timeout=30)
+            return found.returncode == 0 and "image/png" in found.stdout.split()
+        self.wait_until(offered, "the clipboard offering image/png")
+        data = subprocess.run(command + ["image/png"], env=self.env, check=True, capture_output=True,
+                              timeout=30).stdout
+        return Image.open(io.BytesIO(data)).convert("RGB")
+
+
+class Mutter(NestedDesktop):
+    """GNOME's compositor, as GNOME Shell runs it, on an output of its own."""
+
+    NAME = "mutter"
+    DESKTOP = "GNOME"
+    SESSION = "gnome"
+
+    def command(self, reporter):
+        options = ["--nested", "--wayland-display", self.socket]
+        if not self.xwayland:
+            options.append("--no-x11")
+        return ["mutter"] + options + ["--", reporter]
+
+    def launch(self, command, environment):
+        # The size of the nested output.
+        environment = dict(environment, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{WIDTH}x{HEIGHT}")
+        return super().launch(command, environment)
+
+
+class KWin(NestedDesktop):
+    """KDE Plasma's compositor on an output of its own."""
+
+    NAME = "kwin"
+    DESKTOP = "KDE"
+    SESSION = "kde"
+
+    def command(self, reporter):
+        options = ["--x11-display", self.x.display, "--width", str(WIDTH), "--height", str(HEIGHT),
+                   "--socket", self.socket]
+        if self.xwayland:
+            options.append("--xwayland")
+        return [self.program()] + options + [reporter]
+
+    def program(self):
+        """kwin_wayland; where it cannot start here, a copy of it. KWin's file
+        carries a capability (to raise its own limits) that a session whose
+        bounding set lacks it is not allowed to start; a copy has none, and
+        KWin does without."""
+        kwin = shutil.which("kwin_wayland")
+        try:
+            subprocess.run([kwin, "--version"], capture_output=True, check=True, timeout=60)
+            return kwin
+        except PermissionError:
+            pass
+        copy = os.path.join(self.x.runtime.name, "kwin_wayland")
+        shutil.copy(kwin, copy)
+        return copy

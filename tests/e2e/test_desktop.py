@@ -1,0 +1,264 @@
+"""The real program on GNOME's and KDE's compositors, mutter and KWin, as a
+native Wayland client and through XWayland: it draws the engine's figure, its
+dialogs stay above its window and keep the window from input while they are
+open, Capture reaches another program, and Exit and the close request end it.
+SALTINO_DESKTOPS names the desktops to run (gnome, kde), all by default."""
+
+import os
+import unittest
+
+from PIL import ImageChops, ImageFilter
+
+from saltino_desktop import KWin, Mutter, changed, differing, locate
+from saltino_x11 import assert_first_run_drawing, count_not
+
+PROGRAM = os.environ["SALTINO_PROGRAM"]
+OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
+DESKTOPS = os.environ.get("SALTINO_DESKTOPS", "gnome kde").split()
+WHITE = (255, 255, 255)
+BLACK = (0, 0, 0)
+# The drawing area in the window's client area; the control panel beside it.
+AREA = (512, 526)
+PANEL_LEFT = 512
+# Places in the client area: a control's centre, given by its box in the panel.
+START = (PANEL_LEFT + 22 + 44 // 2, 14 + 26 // 2)
+CLEAR = (PANEL_LEFT + 110 + 36 // 2, 14 + 26 // 2)
+ABOUT = (PANEL_LEFT + 96 + 75 // 2, 336 + 25 // 2)
+BACKGROUND_COLOUR = (PANEL_LEFT + 40 + 97 // 2, 376 + 25 // 2)
+EXIT = (PANEL_LEFT + 58 + 75 // 2, 482 + 26 // 2)
+CLIENT_WIDTH = 708
+# Where a dialog that a desktop put beside the window is dragged to, by its
+# title bar: over the drawing area, clear of the places clicked on.
+DIALOG_PLACE = (200, 60)
+# Where a click on the window does nothing at all, whatever is open: the
+# status bar and the drawing area's corners.
+BESIDE = [(100, AREA[1] + 9), (8, 8), (AREA[0] - 8, 8), (8, AREA[1] - 8), (AREA[0] - 8, AREA[1] - 8)]
+
+
+def white_pixels(mask):
+    return mask.histogram()[255]
+
+
+def shown_mask(before, opened, leave_out):
+    """Where a dialog that opened changed the screen, but for a box left out."""
+    mask = differing(before, opened)
+    mask.paste(0, leave_out)
+    return mask
+
+
+def covered_again(shown, before, after):
+    """How many of the dialog's pixels show again what was there before it opened."""
+    return white_pixels(ImageChops.subtract(shown, differing(before, after)))
+
+
+def still_shown(shown, opened, after):
+    """How many of the dialog's pixels show what they showed while it was open."""
+    return white_pixels(ImageChops.subtract(shown, differing(opened, after)))
+
+
+def changed_elsewhere(shown, before, after, box):
+    """How many pixels inside the box changed away from the dialog and its
+    rounded, blended edge."""
+    near = shown.filter(ImageFilter.MaxFilter(7))
+    return white_pixels(ImageChops.subtract(differing(before, after), near).crop(box))
+
+
+def title_bar(shown):
+    """A place on the dialog's title bar: some way below the first row that the
+    dialog covers nearly all across, above its shadow."""
+    left, top, right, bottom = shown.getbbox()
+    for row in range(top, bottom):
+        if white_pixels(shown.crop((left, row, right, row + 1))) > (right - left) * 8 // 10:
+            return (left + right) // 2, row + 12
+    raise AssertionError("the dialog has no title bar")
+
+
+def inside(shown):
+    """A place well inside the dialog: the middle of the blocks that it changed nearly whole."""
+    blocks = shown.reduce(8).point(lambda value: 255 if value > 240 else 0)
+    pixels = blocks.load()
+    found = [(x, y) for y in range(blocks.height) for x in range(blocks.width) if pixels[x, y]]
+    x = sum(x for x, _ in found) // len(found)
+    y = sum(y for _, y in found) // len(found)
+    return x * 8 + 4, y * 8 + 4
+
+
+class DesktopTest:
+    """The checks, on the desktop that a subclass names."""
+
+    DESKTOP = None
+    XWAYLAND = False
+
+    def setUp(self):
+        if self.DESKTOP.SESSION not in DESKTOPS:
+            self.skipTest(f"{self.DESKTOP.SESSION} is not asked for")
+        self.session = self.DESKTOP(self.XWAYLAND)
+        self.addCleanup(self.session.close)
+        self.name = f"{self.DESKTOP.NAME}-{'xwayland' if self.XWAYLAND else 'wayland'}"
+        self.desktop = self.shot("desktop")
+        self.session.start(PROGRAM)
+
+    def shot(self, what):
+        return self.session.screenshot(os.path.join(OUTPUT, f"{self.name}-{what}.png"))
+
+    def still(self, what):
+        return self.session.still(os.path.join(OUTPUT, f"{self.name}-{what}.png"))
+
+    def wait_for(self, condition, what):
+        path = os.path.join(OUTPUT, f"{self.name}-waiting.png")
+
+        def attempt():
+            screen = self.session.screenshot(path)
+            return screen if condition(screen) else None
+        return self.session.wait_until(attempt, what)
+
+    def wait_until_drawing(self):
+        shown = self.wait_for(lambda screen: changed(self.desktop, screen) > 10000, "the window appearing")
+        self.wait_for(lambda screen: changed(shown, screen) > 100, "the first run drawing")
+
+    def at(self, place):
+        """A place of the client area on the screen."""
+        return self.origin[0] + place[0], self.origin[1] + place[1]
+
+    def click(self, place):
+        self.session.click(*self.at(place))
+
+    def client_box(self):
+        return self.origin + (self.origin[0] + CLIENT_WIDTH, self.origin[1] + AREA[1])
+
+    def drag(self, start, end):
+        """Drags with the first button from one place of the screen to another."""
+        run = self.session.x.run
+        run("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+        for step in range(1, 11):
+            run("xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * step // 10),
+                str(start[1] + (end[1] - start[1]) * step // 10))
+        run("xdotool", "mouseup", "1")
+        self.session.park_pointer()
+
+    def area_box(self):
+        return self.origin + (self.origin[0] + AREA[0], self.origin[1] + AREA[1])
+
+    def find_window_by_capture(self):
+        """Stops the first run, captures, and finds the captured drawing area on
+        the screen: there the window's client area starts."""
+        self.session.keys("alt+p")  # Stop
+        stopped = self.still("stopped")
+        self.session.keys("alt+t")  # Capture
+        pasted = self.session.clipboard_image()
+        pasted.save(os.path.join(OUTPUT, f"{self.name}-pasted.png"))
+        self.assertEqual(pasted.size, AREA)
+        box = locate(stopped, pasted)
+        self.assertIsNotNone(box, "the screen shows the captured drawing area pixel for pixel")
+        self.origin = box[:2]
+        return pasted
+
+    def open_dialog(self, button, what):
+        """Clicks a button that opens a modal dialog; the screen before and with the dialog."""
+        before = self.still(f"before-{what}")
+        self.click(button)
+        self.wait_for(lambda screen: changed(before, screen) > 10000, f"the {what} opening")
+        return before, self.still(what)
+
+    def uncovered(self, places, before, opened):
+        """Those of the places whose surroundings a dialog left as they were."""
+        def same(place):
+            x, y = self.at(place)
+            box = (x - 4, y - 4, x + 5, y + 5)
+            return changed(before.crop(box), opened.crop(box)) == 0
+        return [place for place in places if same(place)]
+
+    def title_band(self):
+        """Where the window's title bar is, above its client area: a desktop
+        shows it as active or not, and so it changes with the focus."""
+        left, top = self.origin
+        return (left - 20, max(top - 60, 0), left + CLIENT_WIDTH + 20, top)
+
+    def check_dialog_stays_above(self, button, what, close_key):
+        """The dialog stays above the window after a click on the window beside
+        it, and the window takes no click while it is open; then the dialog's
+        default button closes it. Each desktop places the dialog its own way, so
+        the clicks go where it left the window uncovered."""
+        before, opened = self.open_dialog(button, what)
+        shown = shown_mask(before, opened, self.title_band())
+        # Where the desktop put it beside the window, it goes over the window,
+        # by its title bar, as a user would drag it.
+        if shown.crop(self.client_box()).getbbox() is None:
+            self.drag(title_bar(shown), self.at(DIALOG_PLACE))
+            opened = self.still(f"{what}-moved")
+            shown = shown_mask(before, opened, self.title_band())
+        dialog = white_pixels(shown)
+        beside = self.uncovered(BESIDE, before, opened)
+        commands = self.uncovered([EXIT, CLEAR], before, opened)
+        self.assertTrue(beside and commands, f"the {what} leaves some of the window uncovered")
+        self.click(beside[0])
+        after = self.still(f"{what}-after-click")
+        self.assertLess(covered_again(shown, before, after), dialog // 20,
+                        f"the {what} stays above the window after a click on the window")
+        # Exit and Clear of the window do nothing while the dialog is open.
+        for place in commands:
+            self.click(place)
+        ignored = self.still(f"{what}-after-clicks")
+        self.assertFalse(self.session.x.program_ended(), "Exit of the window is ignored while a dialog is open")
+        self.assertLess(covered_again(shown, before, ignored), dialog // 20,
+                        f"the window ignores clicks while the {what} is open")
+        self.assertEqual(changed_elsewhere(shown, before, ignored, self.area_box()), 0,
+                         f"the drawing area beside the {what} is as it was: Clear wiped nothing")
+        # A click on the dialog gives it the keyboard, where the desktop kept it
+        # with the window, and its default button closes it.
+        self.session.click(*inside(shown))
+        self.session.keys(close_key)
+        self.wait_for(lambda screen: still_shown(shown, opened, screen) < dialog // 2, f"the {what} closing")
+
+    def test_draws_dialogs_capture_and_exit(self):
+        self.wait_until_drawing()
+        pasted = self.find_window_by_capture()
+        assert_first_run_drawing(pasted, OUTPUT)
+
+        self.check_dialog_stays_above(ABOUT, "about box", "Return")
+        closed = self.still("about-box-closed")
+        self.assertIsNone(ImageChops.difference(closed.crop(self.area_box()), pasted).getbbox(), "the drawing is kept")
+
+        self.check_dialog_stays_above(BACKGROUND_COLOUR, "colour picker", "Escape")
+        # Cancelled the first time, the picker leaves a black background.
+        self.wait_for(lambda screen: count_not(screen, self.area_box(), BLACK) == 0, "the background turning black")
+
+        # A run goes on after a dialog that opened while it was drawing.
+        self.click(START)
+        self.wait_for(lambda screen: count_not(screen, self.area_box(), BLACK) > 1000, "Start drawing")
+        self.click(ABOUT)
+        opened = self.still("about-box-while-running")
+        self.session.keys("Return")
+        closed = self.wait_for(lambda screen: changed(opened, screen) > 1000, "the about box closing while running")
+        area = self.area_box()
+        self.wait_for(lambda screen: changed(closed.crop(area), screen.crop(area)) > 100, "the run going on")
+
+        self.click(EXIT)
+        self.session.x.assert_exits_cleanly()
+
+    def test_close_request_ends_the_program(self):
+        self.wait_until_drawing()
+        self.session.keys("alt+F4")
+        self.session.x.assert_exits_cleanly()
+
+
+class MutterWaylandTest(DesktopTest, unittest.TestCase):
+    DESKTOP = Mutter
+
+
+class MutterXWaylandTest(DesktopTest, unittest.TestCase):
+    DESKTOP = Mutter
+    XWAYLAND = True
+
+
+class KWinWaylandTest(DesktopTest, unittest.TestCase):
+    DESKTOP = KWin
+
+
+class KWinXWaylandTest(DesktopTest, unittest.TestCase):
+    DESKTOP = KWin
+    XWAYLAND = True
+
+
+if __name__ == "__main__":
+    unittest.main()
