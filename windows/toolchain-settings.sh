@@ -1,0 +1,64 @@
+# shellcheck shell=bash disable=SC2034
+# The Windows toolchain's sources and build options, read by toolchain.sh on
+# the build machine and by build-toolchain.sh in the chroot, so that both
+# name the same cache folder. The versions are trixie's: bump them when the
+# archive moves on (apt-get source then fails to find the old one).
+qt_source=qt6-base
+qt_source_version=6.8.2+dfsg-9+deb13u2
+jpeg_source=libjpeg-turbo
+jpeg_source_version=1:2.1.5-4
+
+# Qt as the program uses it: shared Core, Gui and Widgets (the Windows zip
+# ships Qt's DLLs under the LGPL), the qwindows platform plugin, the
+# windowsvista and windows11 styles (Fusion is built into Widgets), and Test
+# for the tests under Wine. The rest is off, to build less. Debian's source
+# lacks src/3rdparty/wintab, which tablet events need. The program reads its
+# JPEG with libjpeg itself, so Qt's own jpeg plugin is off; FreeType is off
+# too, since Windows draws text with DirectWrite or GDI.
+qt_options=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release
+    -DBUILD_SHARED_LIBS=ON
+    -DQT_HOST_PATH=/usr
+    -DQT_UNITY_BUILD=ON
+    -DQT_BUILD_EXAMPLES=OFF
+    -DQT_BUILD_TESTS=OFF
+    -DQT_BUILD_BENCHMARKS=OFF
+    -DQT_GENERATE_SBOM=OFF
+    -DFEATURE_pkg_config=OFF
+    -DFEATURE_testlib=ON
+    -DFEATURE_concurrent=OFF
+    -DFEATURE_dbus=OFF
+    -DFEATURE_network=OFF
+    -DFEATURE_opengl=OFF
+    -DFEATURE_vulkan=OFF
+    -DFEATURE_direct2d=OFF
+    -DFEATURE_printsupport=OFF
+    -DFEATURE_sql=OFF
+    -DFEATURE_xml=OFF
+    -DFEATURE_tabletevent=OFF
+    -DFEATURE_jpeg=OFF
+    -DFEATURE_freetype=OFF
+)
+
+# libjpeg-turbo static, with its SIMD code: one user, the program, links it
+# in, and the zip has one DLL less to carry. The libjpeg 6b interface, as
+# Debian's libjpeg62-turbo has it; no TurboJPEG.
+jpeg_options=(
+    -G Ninja
+    -DCMAKE_BUILD_TYPE=Release
+    -DENABLE_SHARED=OFF
+    -DENABLE_STATIC=ON
+    -DREQUIRE_SIMD=ON
+    -DWITH_TURBOJPEG=OFF
+)
+
+# A cache folder's name: the package, its version without the epoch, and a
+# hash of the options and the toolchain file that built it.
+toolchain_key() {
+    local name=$1 version=$2 toolchain_file=$3
+    shift 3
+    local hash
+    hash=$({ printf '%s\n' "$@"; cat "$toolchain_file"; } | sha256sum | cut -c1-12)
+    echo "$name-${version#*:}-$hash"
+}
