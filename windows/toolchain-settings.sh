@@ -14,12 +14,15 @@ jpeg_source_version=1:2.1.5-4
 # for the tests under Wine. The rest is off, to build less. Debian's source
 # lacks src/3rdparty/wintab, which tablet events need. The program reads its
 # JPEG with libjpeg itself, so Qt's own jpeg plugin is off; FreeType is off
-# too, since Windows draws text with DirectWrite or GDI.
+# too, since Windows draws text with DirectWrite or GDI. Debian keeps the
+# host Qt's CMake packages in the multiarch folder, where a cross build
+# would not look.
 qt_options=(
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release
     -DBUILD_SHARED_LIBS=ON
     -DQT_HOST_PATH=/usr
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
     -DQT_UNITY_BUILD=ON
     -DQT_BUILD_EXAMPLES=OFF
     -DQT_BUILD_TESTS=OFF
