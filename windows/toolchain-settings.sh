@@ -14,7 +14,9 @@ jpeg_source_version=1:2.1.5-4
 # for the tests under Wine. The rest is off, to build less. Debian's source
 # lacks src/3rdparty/wintab, which tablet events need. The program reads its
 # JPEG with libjpeg itself, so Qt's own jpeg plugin is off; FreeType is off
-# too, since Windows draws text with DirectWrite or GDI. Debian keeps the
+# too, since Windows draws text with DirectWrite or GDI. This Qt's DirectWrite
+# font code does not build without Direct2D: only Direct2D 1.1, which the
+# direct2d platform plugin needs, is off. Debian keeps the
 # host Qt's CMake packages in the multiarch folder, where a cross build
 # would not look.
 qt_options=(
@@ -35,7 +37,7 @@ qt_options=(
     -DFEATURE_network=OFF
     -DFEATURE_opengl=OFF
     -DFEATURE_vulkan=OFF
-    -DFEATURE_direct2d=OFF
+    -DFEATURE_direct2d1_1=OFF
     -DFEATURE_printsupport=OFF
     -DFEATURE_sql=OFF
     -DFEATURE_xml=OFF
