@@ -11,14 +11,14 @@ jpeg_source_version=1:2.1.5-4
 # Qt as the program uses it: shared Core, Gui and Widgets (the Windows zip
 # ships Qt's DLLs under the LGPL), the qwindows platform plugin, the
 # windowsvista and windows11 styles (Fusion is built into Widgets), and Test
-# for the tests under Wine. The rest is off, to build less. Debian's source
-# lacks src/3rdparty/wintab, which tablet events need. The program reads its
-# JPEG with libjpeg itself, so Qt's own jpeg plugin is off; FreeType is off
-# too, since Windows draws text with DirectWrite or GDI. This Qt's DirectWrite
-# font code does not build without Direct2D: only Direct2D 1.1, which the
-# direct2d platform plugin needs, is off. Debian keeps the
-# host Qt's CMake packages in the multiarch folder, where a cross build
-# would not look.
+# for the tests under Wine. The rest is off, to build less:
+# - Debian's source lacks src/3rdparty/wintab, which tablet events need.
+# - The program reads its JPEG with libjpeg itself: Qt's jpeg plugin is off.
+# - FreeType is off, since Windows draws text with DirectWrite or GDI.
+# - This Qt's DirectWrite font code does not build without Direct2D: only
+#   Direct2D 1.1, which the direct2d platform plugin needs, is off.
+# Debian keeps the host Qt's CMake packages in the multiarch folder, where a
+# cross build would not look.
 qt_options=(
     -G Ninja
     -DCMAKE_BUILD_TYPE=Release
