@@ -14,6 +14,8 @@ jpeg_source_version=1:2.1.5-4
 # for the tests under Wine. The rest is off, to build less:
 # - Debian's source lacks src/3rdparty/wintab, which tablet events need.
 # - The program reads its JPEG with libjpeg itself: Qt's jpeg plugin is off.
+# - OpenGL is off as configure's -no-opengl turns it off, dynamic OpenGL
+#   with it, which FEATURE_opengl alone leaves on to break qwindows.
 # - FreeType is off, since Windows draws text with DirectWrite or GDI.
 # - This Qt's DirectWrite font code does not build without Direct2D: only
 #   Direct2D 1.1, which the direct2d platform plugin needs, is off.
@@ -35,7 +37,7 @@ qt_options=(
     -DFEATURE_concurrent=OFF
     -DFEATURE_dbus=OFF
     -DFEATURE_network=OFF
-    -DFEATURE_opengl=OFF
+    -DINPUT_opengl=no
     -DFEATURE_vulkan=OFF
     -DFEATURE_direct2d1_1=OFF
     -DFEATURE_printsupport=OFF
