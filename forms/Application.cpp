@@ -28,15 +28,18 @@ void Application::Initialize(const QString& title)
                                 QStringLiteral("Nimbus Sans")});
 }
 
+// The title is the application's name only: a display name would be added by
+// Qt to every other window's title ("Color — Saltino"), which the colour
+// picker's narrow title bar then cuts short on GNOME and KDE alike. Each
+// window keeps the title of its own, as on Windows.
 void Application::SetTitle(const QString& title)
 {
     QCoreApplication::setApplicationName(title);
-    QGuiApplication::setApplicationDisplayName(title);
 }
 
 QString Application::Title()
 {
-    return QGuiApplication::applicationDisplayName();
+    return QCoreApplication::applicationName();
 }
 
 void Application::Terminate()

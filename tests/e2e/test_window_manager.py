@@ -96,6 +96,23 @@ class WindowManagerTest(unittest.TestCase):
         self.x.keys(about, "Return")
         self.x.wait_until_gone(about)
 
+    def test_dialogs_have_titles_of_their_own(self):
+        # As the window manager shows them: the application's name is not
+        # added to the colour picker's title, which its narrow title bar would cut.
+        self.settle(self.window, lambda *_: True, "the main window framed")
+        client_left, client_top = self.client_origin(self.window)
+        self.x.click(client_left + PANEL_LEFT + 40 + 48, client_top + 376 + 12)  # Background Color
+        picker = self.x.wait_for_other_window("Color", [self.window])
+        self.assertEqual(self.shown_title(picker), "Color")
+        self.assertEqual(self.shown_title(self.window), "Saltino")
+        self.x.keys(picker, "Escape")
+        self.x.wait_until_gone(picker)
+
+    def shown_title(self, window):
+        name = self.connection.create_resource_object("window", window).get_full_property(
+            self.connection.intern_atom("_NET_WM_NAME"), self.connection.intern_atom("UTF8_STRING"))
+        return name.value.decode() if name is not None else None
+
     def test_window_manager_close_ends_the_program(self):
         self.settle(self.window, lambda *_: True, "the main window framed")
         # What the close button does: ask the window manager to close the window.
