@@ -15,7 +15,6 @@ from saltino_x11 import assert_first_run_drawing, count_not
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
 DESKTOPS = os.environ.get("SALTINO_DESKTOPS", "gnome kde").split()
-WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
 # The drawing area in the window's client area; the control panel beside it.
 AREA = (512, 526)
