@@ -10,8 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -53,13 +56,45 @@ private:
     int saved;
 };
 
+// An attempt to connect, as the thread that makes it and the caller share it.
+struct Attempt {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool abandoned = false;
+    xcb_connection_t* connection = nullptr;
+};
+
+// A server that resets just as a connection comes may take it and never
+// answer, and libxcb would wait for that answer for ever. An attempt with no
+// answer within a few seconds counts as failed: its thread is left waiting,
+// and closes the connection should the answer come after all.
 xcb_connection_t* TryToConnect()
 {
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection) == 0)
-        return connection;
-    xcb_disconnect(connection);
-    return nullptr;
+    constexpr std::chrono::seconds AnswerLimit{3};
+    const auto attempt = std::make_shared<Attempt>();
+    std::thread([attempt] {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection) != 0) {
+            xcb_disconnect(connection);
+            connection = nullptr;
+        }
+        const std::lock_guard lock(attempt->mutex);
+        if (attempt->abandoned) {
+            if (connection != nullptr)
+                xcb_disconnect(connection);
+            return;
+        }
+        attempt->connection = connection;
+        attempt->done = true;
+        attempt->answered.notify_one();
+    }).detach();
+    std::unique_lock lock(attempt->mutex);
+    if (!attempt->answered.wait_for(lock, AnswerLimit, [&attempt] { return attempt->done; })) {
+        attempt->abandoned = true;
+        return nullptr;
+    }
+    return attempt->connection;
 }
 
 // The open connection to the X server, or null where it cannot be reached.
@@ -67,7 +102,8 @@ xcb_connection_t* TryToConnect()
 // connections that it takes meanwhile; once it is back, it answers. A program
 // started just as another client left would find no server, so where the
 // server's socket is there, a failed connection is tried again a few times,
-// a little later each time. Only the last attempt tells of a refusal.
+// a little later each time, as is one that had no answer. Only the last
+// attempt tells of a refusal.
 xcb_connection_t* ConnectToXServer()
 {
     constexpr int PausesInMilliseconds[] = {10, 40, 160};

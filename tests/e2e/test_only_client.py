@@ -11,9 +11,11 @@ the server's framebuffer file."""
 import concurrent.futures
 import os
 import random
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -92,6 +94,34 @@ class RefusedTest(unittest.TestCase):
         self.assertEqual(code, 1, said)
         self.assertEqual(said.count("Authorization required"), 1, said)
         self.assertIn("saltino: no display server can be reached", said)
+
+
+class SilentServerTest(unittest.TestCase):
+    """A server that takes the connection and never answers it, as one in the
+    middle of its reset once did: the program does not wait for ever, but
+    says that it found no display server and ends with status 1."""
+
+    def test_no_answer_is_given_up(self):
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                      and not os.path.exists(f"/tmp/.X{n}-lock"))
+        path = f"/tmp/.X11-unix/X{number}"
+        server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        server.bind(path)
+        self.addCleanup(os.unlink, path)
+        self.addCleanup(server.close)
+        server.listen(16)
+        taken = []
+        # Every connection is taken and kept open without a word.
+        threading.Thread(target=lambda: [taken.append(server.accept()) for _ in iter(int, 1)], daemon=True).start()
+        with XSession() as x:
+            x.env["DISPLAY"] = f":{number}"
+            x.start(PROGRAM)
+            code = x.wait_for_exit(timeout=60)
+            said = x.program_output()
+        self.assertEqual(code, 1, said)
+        self.assertIn("saltino: no display server can be reached", said)
+        self.assertGreater(len(taken), 1, "the program asked again")
 
 
 if __name__ == "__main__":
