@@ -2,9 +2,9 @@
 
 #include <QString>
 
-class QWidget;
-
 #include <exception>
+
+class QWidget;
 
 // The application object: its title, its end, the dispatch of pending events and
 // the report of an error that escaped a handler.

@@ -27,9 +27,9 @@ public:
 
     // Opens the picker modally over the whole application, in its basic form,
     // with the current colour chosen, as a dialog of the owner's window and
-    // placed on its monitor. OK makes
-    // the choice the current colour and keeps the custom colours defined;
-    // Cancel changes nothing. Returns whether OK was pressed.
+    // placed on its monitor. OK makes the choice the current colour and keeps
+    // the custom colours defined; Cancel changes nothing. Returns whether OK
+    // was pressed.
     bool Execute(QWidget* owner);
 
 private:

@@ -47,18 +47,20 @@ void Form::ApplyLayoutProperties()
 bool Form::event(QEvent* event)
 {
     const bool handled = QWidget::event(event);
+    if (event->type() != QEvent::WindowActivate)
+        return handled;
     // A desktop that does not know the open dialog to be modal gives the
     // keyboard to the window that the user clicked, which takes no input while
     // the dialog is open; the dialog takes it over, as on a desktop that knows.
     // It asks once the window's own activation is through, which on Wayland
     // asks the desktop for the window again.
     QWidget* modal = QApplication::activeModalWidget();
-    if (event->type() == QEvent::WindowActivate && modal != nullptr && modal != this && modal->isVisible())
+    if (modal != nullptr && modal != this && modal->isVisible())
         QTimer::singleShot(0, modal, [modal] {
             if (modal->isVisible())
                 modal->activateWindow();
         });
-    if (event->type() == QEvent::WindowActivate && !activated) {
+    if (!activated) {
         activated = true;
         emit OnActivate();
     }

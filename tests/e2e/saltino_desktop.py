@@ -148,17 +148,17 @@ class NestedDesktop:
     def close(self):
         self.x.stop_program()
         if self.compositor.poll() is None:
-            # The whole session: the compositor, its XWayland and what it started.
             os.killpg(self.compositor.pid, signal.SIGTERM)
             try:
                 self.compositor.wait(timeout=10)
             except subprocess.TimeoutExpired:
-                os.killpg(self.compositor.pid, signal.SIGKILL)
-                self.compositor.wait(timeout=10)
+                pass
+        # The rest of the session: the compositor's XWayland and what it started.
         try:
             os.killpg(self.compositor.pid, signal.SIGKILL)
         except ProcessLookupError:
             pass
+        self.compositor.wait(timeout=10)
         self.log.close()
         self.x.close()
 
