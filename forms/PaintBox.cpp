@@ -1,12 +1,13 @@
 #include "PaintBox.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "DesktopColours.h"
+
 PaintBox::PaintBox(QWidget* parent)
-    : QWidget(parent), systemColours(MakeSystemColourTable(QApplication::palette()))
+    : QWidget(parent), systemColours(DesktopColours())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     target.systemColours = systemColours.data();
@@ -80,7 +81,7 @@ void PaintBox::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() != QEvent::PaletteChange)
         return;
-    systemColours = MakeSystemColourTable(QApplication::palette());
+    systemColours = DesktopColours();
     if (palette().color(QPalette::Window).rgb() != erasedWith) {
         erasePending = true;
         update();

@@ -1,8 +1,9 @@
 #include "SystemColours.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
+
+#include "DesktopColours.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ QColor ColourToQColor(ColourValue colour)
     // Only a system colour needs the table.
     if (colour >= 0)
         return QColor::fromRgb(ColourToArgb(colour, nullptr));
-    const SystemColourTable table = MakeSystemColourTable(QApplication::palette());
+    const SystemColourTable table = DesktopColours();
     return QColor::fromRgb(ColourToArgb(colour, table.data()));
 }
 

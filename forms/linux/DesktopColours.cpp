@@ -1,0 +1,9 @@
+#include "DesktopColours.h"
+
+#include <QApplication>
+#include <QPalette>
+
+SystemColourTable DesktopColours()
+{
+    return MakeSystemColourTable(QApplication::palette());
+}
