@@ -6,6 +6,8 @@
 # The release's base system (mmdebstrap's buildd variant) is made once and
 # kept in /var/cache/saltino/chroots for a week, beside the packages apt has
 # downloaded into it; each run unpacks a new copy and throws it away after.
+# Folders that SALTINO_CHROOT_SHARE names (separated by colons) are bound
+# read-only at the same place inside.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -54,6 +56,12 @@ mount --bind "$cache/$release-archives" "$root/var/cache/apt/archives"
 mounted+=("$root/var/cache/apt/archives")
 mount --bind "$output" "$root/out"
 mounted+=("$root/out")
+IFS=: read -r -a shared <<<"${SALTINO_CHROOT_SHARE:-}"
+for folder in "${shared[@]}"; do
+    mkdir -p "$root$folder"
+    mount --bind -o ro "$folder" "$root$folder"
+    mounted+=("$root$folder")
+done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # Downloaded packages stay for the next run; no service starts inside.
 echo 'Binary::apt::APT::Keep-Downloaded-Packages "true";' >"$root/etc/apt/apt.conf.d/90saltino-keep"

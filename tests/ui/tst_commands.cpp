@@ -8,6 +8,7 @@
 
 #include "Application.h"
 #include "Clipboard.h"
+#include "ClipboardImage.h"
 #include "ColorDialog.h"
 #include "ColourPicker.h"
 #include "ColourSwatch.h"
@@ -442,7 +443,7 @@ private slots:
         QTimer::singleShot(20, [] { PlotState.StopFlag = true; });
         Click(window.get(), "StartButton");
         Click(window.get(), "Button6");
-        const QImage placed = QGuiApplication::clipboard()->image();
+        const QImage placed = ClipboardImage();
         auto* area = DrawingArea(window.get());
         QCOMPARE(placed.size(), QSize(640 - 188, 480 - 18));
         QCOMPARE(placed.convertToFormat(QImage::Format_RGB32), area->grab().toImage().convertToFormat(QImage::Format_RGB32));
@@ -464,7 +465,7 @@ private slots:
         Click(window.get(), "Button6");
         QCOMPARE(reported, QStringLiteral("Cannot open clipboard."));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        QVERIFY(ClipboardImage().isNull());
     }
 
     // With no drawing area to copy, the clipboard is emptied.
@@ -483,7 +484,7 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         Click(window.get(), "Button6");
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
-        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        QVERIFY(ClipboardImage().isNull());
     }
 
     // A far-out point at a high zoom is reported once; the program carries on,

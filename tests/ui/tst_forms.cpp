@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "Application.h"
+#include "ExpectedSystemColour.h"
 #include "JpegPicture.h"
 #include "SystemColours.h"
 
@@ -41,16 +42,19 @@ private slots:
         QTest::newRow("silver") << 0xC0C0C0 << QColor(0xC0, 0xC0, 0xC0);
         QTest::newRow("red is the low byte") << 0x0000FF << QColor(255, 0, 0);
         QTest::newRow("top byte ignored") << 0x7F00FF00 << QColor(0, 255, 0);
-        QTest::newRow("scroll bar") << SystemColour(0) << palette.color(QPalette::Button);
-        QTest::newRow("window") << SystemColour(5) << palette.color(QPalette::Base);
-        QTest::newRow("highlight") << SystemColour(13) << palette.color(QPalette::Highlight);
-        QTest::newRow("button face") << ButtonFaceColour << palette.color(QPalette::Button);
-        QTest::newRow("button text") << SystemColour(18) << palette.color(QPalette::ButtonText);
-        QTest::newRow("menu bar") << SystemColour(30) << palette.color(QPalette::Window);
-        QTest::newRow("undefined 25") << SystemColour(25) << QColor(0, 0, 0);
+        QTest::newRow("scroll bar") << SystemColour(0) << ExpectedSystemColour(0, palette.color(QPalette::Button));
+        QTest::newRow("window") << SystemColour(5) << ExpectedSystemColour(5, palette.color(QPalette::Base));
+        QTest::newRow("highlight") << SystemColour(13)
+                                   << ExpectedSystemColour(13, palette.color(QPalette::Highlight));
+        QTest::newRow("button face") << ButtonFaceColour << ExpectedSystemColour(15, palette.color(QPalette::Button));
+        QTest::newRow("button text") << SystemColour(18)
+                                     << ExpectedSystemColour(18, palette.color(QPalette::ButtonText));
+        QTest::newRow("menu bar") << SystemColour(30) << ExpectedSystemColour(30, palette.color(QPalette::Window));
+        QTest::newRow("undefined 25") << SystemColour(25) << ExpectedSystemColour(25, Qt::black);
         QTest::newRow("undefined 31") << SystemColour(31) << QColor(0, 0, 0);
         QTest::newRow("-1 is index 255") << -1 << QColor(0, 0, 0);
-        QTest::newRow("only the low byte counts") << int(0xFFFFFF0Du) << palette.color(QPalette::Highlight);
+        QTest::newRow("only the low byte counts") << int(0xFFFFFF0Du)
+                                                  << ExpectedSystemColour(13, palette.color(QPalette::Highlight));
     }
 
     void colourRendering()

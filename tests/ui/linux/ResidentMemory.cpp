@@ -1,12 +1,10 @@
-#pragma once
+#include "ResidentMemory.h"
 
-#include <cstddef>
 #include <fstream>
 
 #include <unistd.h>
 
-// The resident set size of this process, in bytes.
-inline std::size_t ResidentBytes()
+std::size_t ResidentBytes()
 {
     std::ifstream statm("/proc/self/statm");
     std::size_t pages = 0;

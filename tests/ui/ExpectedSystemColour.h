@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QColor>
+
+// What system colour `index` must show as: on Windows the system's own
+// colour of that index, elsewhere the colour of the palette role that the
+// program takes for it (black for an index that has none).
+QColor ExpectedSystemColour(int index, const QColor& paletteColour);

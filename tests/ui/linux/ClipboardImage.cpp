@@ -1,0 +1,9 @@
+#include "ClipboardImage.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+QImage ClipboardImage()
+{
+    return QGuiApplication::clipboard()->image();
+}

@@ -1,0 +1,6 @@
+#include "ExpectedSystemColour.h"
+
+QColor ExpectedSystemColour(int, const QColor& paletteColour)
+{
+    return paletteColour;
+}
