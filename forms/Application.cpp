@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QLocale>
 #include <QPointer>
 
 #include "Accessibility.h"
+#include "LocaleSettings.h"
 #include "MessageWindow.h"
 
 namespace {
@@ -20,6 +20,7 @@ void Application::Initialize(const QString& title)
 {
     SetTitle(title);
     ReadLocaleSettings();
+    LocaleSettings::Follow(&ReadLocaleSettings);
     InstallAccessibility();
     // Layouts name the classic 8-point dialog font; a metric-compatible sans
     // serif keeps their captions inside their controls.
@@ -60,7 +61,7 @@ QChar Application::DecimalSeparator()
 
 void Application::ReadLocaleSettings()
 {
-    const QString separator = QLocale().decimalPoint();
+    const QString separator = LocaleSettings::DecimalSeparator();
     decimalSeparator = separator.isEmpty() ? QLatin1Char('.') : separator.front();
 }
 

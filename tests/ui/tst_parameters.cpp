@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include "AnnounceLocale.h"
 #include "Application.h"
 #include "NumberFormat.h"
 #include "OrbitModel.h"
@@ -327,16 +328,14 @@ private slots:
         const bool comma = Separator() == QLatin1String(",");
         auto window = ShowWindowAndRunFor(0);
         QVERIFY(window);
-        QLocale::setDefault(comma ? QLocale(QLocale::English, QLocale::UnitedStates) : QLocale(QLocale::German, QLocale::Germany));
-        QEvent change(QEvent::LocaleChange);
-        QApplication::sendEvent(window.get(), &change);
+        AnnounceLocale(window.get(), comma ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                           : QLocale(QLocale::German, QLocale::Germany));
         const QString newSeparator = comma ? QStringLiteral(".") : QStringLiteral(",");
         QCOMPARE(Application::DecimalSeparator(), newSeparator.front());
         QTest::keyClick(Find<TrackBar>(window.get(), "TrackBarA"), Qt::Key_Right);
         QCOMPARE(Panel(window.get(), 0), "a: 0" + newSeparator + "4, b: 2" + newSeparator + "4, c: 1");
         QCOMPARE(Panel(window.get(), 1), QStringLiteral("Zoom: 1"));
-        QLocale::setDefault(original);
-        QApplication::sendEvent(window.get(), &change);
+        AnnounceLocale(window.get(), original);
         QCOMPARE(Application::DecimalSeparator(), Separator().front());
     }
 };
