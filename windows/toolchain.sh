@@ -9,7 +9,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-cache=/var/cache/saltino/windows
+cache=${SALTINO_CACHE:-/var/cache/saltino}/windows
 toolchain=$here/windows/mingw-w64-x86_64.cmake
 # shellcheck source=windows/toolchain-settings.sh
 source "$here/windows/toolchain-settings.sh"

@@ -4,7 +4,8 @@
 # host's in /out:
 #   debian-chroot.sh RELEASE OUTPUT_FOLDER COMMAND [ARGUMENT...]
 # The release's base system (mmdebstrap's buildd variant) is made once and
-# kept in /var/cache/saltino/chroots for a week, beside the packages apt has
+# kept in /var/cache/saltino/chroots (SALTINO_CACHE in place of
+# /var/cache/saltino where it is set) for a week, beside the packages apt has
 # downloaded into it; each run unpacks a new copy and throws it away after.
 # Folders that SALTINO_CHROOT_SHARE names (separated by colons) are bound
 # read-only at the same place inside.
@@ -16,7 +17,7 @@ mkdir -p "$2"
 output=$(realpath "$2")
 shift 2
 
-cache=/var/cache/saltino/chroots
+cache=${SALTINO_CACHE:-/var/cache/saltino}/chroots
 mirror=http://deb.debian.org/debian
 case "$release" in
 unstable | sid)

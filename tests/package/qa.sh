@@ -55,7 +55,7 @@ source_lintian() {
 # piuparts from a base system of unstable that mmdebstrap makes; only
 # debconf's own leftover of unstable may stay behind.
 piuparts_on_unstable() {
-    local base=/var/cache/saltino/chroots/piuparts-unstable.tar.gz
+    local base=${SALTINO_CACHE:-/var/cache/saltino}/chroots/piuparts-unstable.tar.gz
     if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
         mmdebstrap --variant=minbase unstable "${base%.tar.gz}.new.tar.gz" \
             "deb [check-valid-until=no] $mirror sid main"
