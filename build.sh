@@ -3,6 +3,8 @@
 #   ./build.sh run    installs what is missing, builds, starts the program
 #   ./build.sh test   installs what is missing, builds, runs the whole test suite
 #   ./build.sh bench  installs what is missing, builds, runs the benchmark
+#   ./build.sh windows  builds the Windows program's zip and installer, from
+#                     the committed tree, into build-windows/
 #   ./build.sh qa     Debian's checks of the package in clean chroots: unstable's
 #                     build, lintian and autopkgtest, piuparts, reprotest, the
 #                     cross-builds and blhc
@@ -26,6 +28,7 @@ test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib pyt
                mmdebstrap)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 qa_packages=(mmdebstrap piuparts git)
+windows_packages=(mmdebstrap git)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -75,6 +78,19 @@ build() {
     cmake --build "$dir" --parallel "$(nproc)"
 }
 
+# The Windows program, built from the committed tree in a clean Debian 13
+# chroot with the Qt and libjpeg-turbo that windows/toolchain.sh keeps (and
+# builds once); the zip and the installer go to build-windows/. With --test,
+# the chroot runs the tests under Wine as well.
+windows_program() {
+    local folders qt jpeg
+    folders=$(as_root "$here/windows/toolchain.sh")
+    qt=$(sed -n 1p <<<"$folders")
+    jpeg=$(sed -n 2p <<<"$folders")
+    as_root env SALTINO_CHROOT_SHARE="$qt:$jpeg" "$here/tests/package/debian-chroot.sh" trixie "$here/build-windows" \
+        /build/saltino/windows/build-program.sh "$qt" "$jpeg" /out "$@"
+}
+
 suite() {
     local dir=$1
     shift
@@ -95,6 +111,8 @@ test)
     # processor families and on an x86-64 without the fused multiply-add.
     suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
     package trixie
+    # The Windows program from the same source, built and tested under Wine.
+    windows_program --test
     # The whole suite once more with the software extended arithmetic, which
     # must draw the same figure bit for bit.
     suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
@@ -104,6 +122,10 @@ test)
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
         suite "$build_dir-sanitizers" -USALTINO_SOFT_EXTENDED -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
+    ;;
+windows)
+    install_missing "${windows_packages[@]}"
+    windows_program
     ;;
 bench)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${bench_packages[@]}"
@@ -119,7 +141,7 @@ qa)
     as_root "$here/tests/package/qa.sh" "$build_dir-qa"
     ;;
 *)
-    echo "usage: $0 run|test|bench|qa" >&2
+    echo "usage: $0 run|test|bench|windows|qa" >&2
     exit 2
     ;;
 esac

@@ -23,10 +23,15 @@ void Application::Initialize(const QString& title)
     LocaleSettings::Follow(&ReadLocaleSettings);
     InstallAccessibility();
     // Layouts name the classic 8-point dialog font; a metric-compatible sans
-    // serif keeps their captions inside their controls.
+    // serif keeps their captions inside their controls. Where a bitmap font of
+    // that name is installed (Wine has one), Qt would take it at a size it
+    // has, wider than the layout's: only outline fonts count.
     QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                                 QStringLiteral("Nimbus Sans")});
+    QFont font = QApplication::font();
+    font.setStyleStrategy(QFont::ForceOutline);
+    QApplication::setFont(font);
 }
 
 // The title is the application's name only: a display name would be added by

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Runs the Windows build's tests under Wine, on an X server and in a Wine
-# prefix of their own: the engine's and the window's QtTests through ctest.
-#   test-program.sh BUILD_FOLDER QT_FOLDER
+# Runs the Windows build's tests under Wine: the engine's and the window's
+# QtTests through ctest, on an X server and in a Wine prefix of their own,
+# then the end-to-end tests of the program from the zip and of the
+# installer, which make theirs. Screenshots go to OUTPUT_FOLDER.
+#   test-program.sh BUILD_FOLDER QT_FOLDER ZIP INSTALLER OUTPUT_FOLDER
 set -euo pipefail
 shopt -s inherit_errexit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$1 qt=$2
+build=$1 qt=$2 zip=$3 setup=$4 screenshots=$5
 
 work=$(mktemp -d /var/tmp/saltino-wine.XXXXXX)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all XDG_RUNTIME_DIR=$work/runtime
@@ -45,3 +47,18 @@ runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.d
 WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
 export WINEPATH
 (cd "$build" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
+wineserver -k
+
+# The engine's drawing that the window is held against, built for this
+# machine; the program as the zip has it.
+cmake -S "$here/tests/reference" -B "$work/reference" -G Ninja
+cmake --build "$work/reference"
+unzip -q "$zip" -d "$work/unzipped"
+mkdir -p "$screenshots"
+(
+    cd "$here/tests/windows"
+    unset DISPLAY WINEPREFIX WINEPATH
+    SALTINO_WINDOWS_PROGRAM=$(echo "$work"/unzipped/*/Saltino.exe) SALTINO_REFERENCE=$work/reference/drawing_reference \
+    SALTINO_E2E_OUTPUT=$screenshots SALTINO_SETUP=$setup SALTINO_ZIP=$zip \
+        python3 -m unittest -v test_wine test_installer
+)

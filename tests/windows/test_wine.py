@@ -1,0 +1,195 @@
+"""The Windows program under Wine: its window, its drawing, Capture and a
+clipboard that another program holds, the about box, how it ends, and that
+it keeps nothing in the prefix."""
+
+import io
+import os
+import subprocess
+import sys
+import unittest
+
+from PIL import Image, ImageChops
+
+from saltino_wine import WineSession
+from saltino_x11 import assert_first_run_drawing, count_not
+
+PROGRAM = os.environ["SALTINO_WINDOWS_PROGRAM"]
+OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
+WHITE = (255, 255, 255)
+CLIENT = (700, 544)
+DRAWING_AREA = (512, 526)
+PANEL_LEFT = 512
+# Control centres in the client area, from their boxes in the panel.
+ABOUT = (PANEL_LEFT + 96 + 75 // 2, 336 + 25 // 2)
+BACKGROUND_COLOUR = (PANEL_LEFT + 40 + 97 // 2, 376 + 25 // 2)
+X_Y_INFO = (PANEL_LEFT + 16 + 75 // 2, 336 + 25 // 2)# What Wine writes by itself each time its desktop starts, as it registers the
+# display adapter and the monitor anew: the driver's date, and the monitor's
+# device name, whose case it changes.
+WINE_WRITES = (
+    ("system.reg", r"[System\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\",
+     '"DriverDateData"='),
+    ("system.reg", r"[System\\ControlSet001\\Control\\DeviceClasses\\{E6F07B5F-EE97-4A90-B076-33F57BF4EAA7}\\",
+     '"DeviceInstance"='),
+)
+
+
+def wine_writes(key, line):
+    registry, name = key
+    return any(registry == file and name.startswith(under) and line.startswith(value)
+               for file, under, value in WINE_WRITES)
+
+
+class WineTest(unittest.TestCase):
+    """One prefix for the class; each test starts the program afresh and ends
+    every Windows process it left."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.x = WineSession(PROGRAM)
+        cls.addClassCleanup(cls.x.close)
+
+    def setUp(self):
+        self.addCleanup(self.x.end_wine)
+
+    def start(self):
+        self.x.start_program()
+        self.window = self.x.find_window("Saltino", timeout=60)
+        self.client = self.x.wait_until(self.x.client_area, "Windows knowing the window")
+        left, top, _, _ = self.client
+        self.area = (left, top, left + DRAWING_AREA[0], top + DRAWING_AREA[1])
+
+    def click(self, place):
+        self.x.click(self.client[0] + place[0], self.client[1] + place[1])
+
+    def first_run_stopped(self, name):
+        """A screenshot of the first run, drawn for a while and then stopped."""
+        self.x.screenshot_when(os.path.join(OUTPUT, f"{name}-drawing.png"),
+                               lambda screen: count_not(screen, self.area, WHITE) > 1000, "the first run drawing")
+        self.x.keys(self.window, "alt+p")
+        return self.x.still_screenshot(os.path.join(OUTPUT, f"{name}-stopped.png"), self.area)
+
+    def capture(self, screen_name):
+        """What Capture placed, once it is on the clipboard, and the screen's drawing area beside it."""
+        screen = self.x.screenshot(os.path.join(OUTPUT, f"{screen_name}.png"))
+        self.x.keys(self.window, "alt+t")
+        pasted = Image.open(io.BytesIO(self.x.wait_for_image())).convert("RGB")
+        return pasted, screen.crop(self.area)
+
+
+class WindowTest(WineTest):
+    def test_window_and_first_drawing(self):
+        """The window shows where the program puts it, at its size, and the
+        first run draws the engine's figure.
+
+        Qt reads the form's place, (192, 16), as that of the frame's visible
+        part, taking the side borders to be invisible, as they are on Windows
+        10: the client area's left edge goes to x = 192, the frame's top to
+        y = 16. Wine draws those borders, so the frame itself starts left of
+        192 by Wine's border width; how wide that is, and how high the
+        caption, are Wine's metrics and not checked."""
+        self.start()
+        left, top, width, height = self.client
+        self.assertEqual((width, height), CLIENT, "the client area's size")
+        frame_left, frame_top, frame_width, frame_height = self.x.geometry(self.window)
+        self.assertEqual((left, frame_top), (192, 16), "the client area's left and the frame's top")
+        self.assertTrue(frame_left < left and left + width < frame_left + frame_width
+                        and frame_top < top and top + height < frame_top + frame_height,
+                        f"the frame {frame_left, frame_top, frame_width, frame_height} around the client area")
+        stopped = self.first_run_stopped("window")
+        assert_first_run_drawing(stopped.crop(self.area), OUTPUT)
+
+    def test_capture_holds_the_drawing_area(self):
+        self.start()
+        self.first_run_stopped("capture")
+        pasted, shown = self.capture("capture-screen")
+        pasted.save(os.path.join(OUTPUT, "capture-pasted.png"))
+        self.assertEqual(pasted.size, DRAWING_AREA)
+        self.assertIsNone(ImageChops.difference(pasted, shown).getbbox(), "the capture equals the screen")
+
+    def test_held_clipboard(self):
+        """While another program holds the clipboard open, Capture says so and
+        places nothing; once the message is closed, the program carries on.
+        Which icon the message shows cannot be told under Wine: Qt takes the
+        message icons from SHGetStockIconInfo, where Wine gives the same
+        generic one for all four."""
+        self.start()
+        self.first_run_stopped("held")
+        # xclip stays to serve the text: its output is not waited for.
+        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"kept", env=self.x.env, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
+        holder = self.x.hold_clipboard()
+        self.x.keys(self.window, "alt+t")
+        message = self.x.wait_for_other_window("Saltino", [self.window])
+        self.x.screenshot(os.path.join(OUTPUT, "held-message.png"))
+        holder.release()
+        self.assertEqual(self.x.clipboard_targets().count("image/bmp"), 0, "an image was placed")
+        self.assertEqual(self.x.clipboard("UTF8_STRING"), b"kept")
+        # A message box copies its title and text with Ctrl+C.
+        self.x.keys(message, "ctrl+c")
+        copied = self.x.wait_until(lambda: self.x.clipboard("UTF8_STRING") != b"kept" and self.x.clipboard("UTF8_STRING"),
+                                   "the message being copied")
+        lines = [line.strip() for line in copied.decode().splitlines() if line.strip().strip("-")]
+        self.assertEqual(lines[:2], ["Saltino", "Cannot open clipboard."])
+        self.x.keys(message, "Return")
+        self.x.wait_until_gone(message)
+        pasted, shown = self.capture("held-after")
+        self.assertIsNone(ImageChops.difference(pasted, shown).getbbox(), "the capture after the message")
+
+
+class AboutTest(WineTest):
+    def test_about_box_closes(self):
+        self.start()
+        for key in ("Return", "Escape"):
+            with self.subTest(key=key):
+                self.click(ABOUT)
+                about = self.x.wait_for_other_window("Saltino", [self.window])
+                self.x.keys(about, key)
+                self.x.wait_until_gone(about)
+                self.assertIn(self.window, self.x.windows("Saltino"))
+
+
+class EndTest(WineTest):
+    def test_ends_with_status_0(self):
+        ways = (("Exit", lambda: self.x.keys(self.window, "alt+x")),
+                ("close request", lambda: self.x.request_close(self.window)))
+        for way, end in ways:
+            with self.subTest(way=way):
+                self.start()
+                end()
+                self.x.assert_exits_cleanly()
+                self.x.end_wine()
+
+
+class NoWritesTest(WineTest):
+    def test_every_command_writes_nothing(self):
+        before = self.x.state()
+        self.start()
+        self.x.screenshot_when(os.path.join(OUTPUT, "no-writes.png"),
+                               lambda screen: count_not(screen, self.area, WHITE) > 1000, "the first run drawing")
+        self.x.keys(self.window, "alt+p", "alt+s", "alt+r", "alt+2", "alt+a", "Right", "alt+p", "alt+i")
+        self.x.keys(self.window, "alt+t")
+        self.x.wait_for_image()
+        self.click(ABOUT)
+        about = self.x.wait_for_other_window("Saltino", [self.window])
+        self.x.keys(about, "Return")
+        self.x.wait_until_gone(about)
+        for key in ("Return", "Escape"):
+            self.click(BACKGROUND_COLOUR)
+            picker = self.x.wait_for_other_window("Color", [])
+            self.x.keys(picker, key)
+            self.x.wait_until_gone(picker)
+        self.x.keys(self.window, "alt+x")
+        self.x.assert_exits_cleanly()
+        self.x.end_wine()
+        files, keys = self.x.state()
+        self.assertEqual(sorted(files - before[0]), [], "files made")
+        written = {}
+        for key in keys.keys() | before[1].keys():
+            lines = [line for line in keys.get(key, set()) ^ before[1].get(key, set()) if not wine_writes(key, line)]
+            if lines:
+                written[key[1]] = sorted(lines)
+        self.assertEqual(written, {}, "registry values written")
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())
