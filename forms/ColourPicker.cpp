@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ColourSwatch.h"
+#include "DialogTitleBar.h"
 #include "SystemColours.h"
 
 namespace {
@@ -64,6 +65,7 @@ ColourPicker::ColourPicker(ColourValue colour, const ColorDialog::CustomColours&
 {
     setWindowTitle(tr("Color"));
     setWindowModality(Qt::ApplicationModal);
+    DialogTitleBar::Decorate(this);
 
     auto* layout = new QGridLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "Application.h"
+#include "DialogTitleBar.h"
 #include "FrameExtents.h"
 
 MessageWindow::MessageWindow(QMessageBox::Icon icon, const QString& text)
@@ -13,6 +14,7 @@ MessageWindow::MessageWindow(QMessageBox::Icon icon, const QString& text)
     setWindowModality(Qt::ApplicationModal);
     setDefaultButton(QMessageBox::Ok);
     setEscapeButton(QMessageBox::Ok);
+    DialogTitleBar::Decorate(this);
     frameWatch.setInterval(FramePollInterval);
     connect(&frameWatch, &QTimer::timeout, this, &MessageWindow::WatchFrame);
 }

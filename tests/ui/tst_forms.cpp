@@ -1,9 +1,14 @@
 #include <QtTest>
 
+#include <QDialog>
 #include <QFile>
+#include <QPushButton>
 #include <QSet>
+#include <QStyleFactory>
+#include <QVBoxLayout>
 
 #include "Application.h"
+#include "DialogTitleBar.h"
 #include "ExpectedSystemColour.h"
 #include "JpegPicture.h"
 #include "SystemColours.h"
@@ -121,6 +126,55 @@ private slots:
         QVERIFY(!picture.Load(data));
         QVERIFY(!picture.IsLoaded());
         QVERIFY(picture.Decode(32).isNull());
+    }
+
+    // A dialog's own title bar: across its top, above its contents, with a
+    // close button that closes it once released over it and no button that
+    // would maximise or minimise a dialog of a fixed size.
+    void dialogTitleBar_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("Fusion") << "Fusion";
+        QTest::newRow("Windows") << "Windows";
+    }
+
+    void dialogTitleBar()
+    {
+        QFETCH(QString, style);
+        QDialog dialog;
+        dialog.setStyle(QStyleFactory::create(style));
+        dialog.setWindowTitle(QStringLiteral("Color"));
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        auto* bar = new DialogTitleBar(&dialog);
+        auto* content = new QPushButton(QStringLiteral("OK"), &dialog);
+        layout->addWidget(content);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(bar->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(bar->width(), dialog.width());
+        QVERIFY(bar->height() > 0);
+        QVERIFY(content->geometry().top() >= bar->height());
+
+        const QStyleOptionTitleBar option = bar->Option();
+        QCOMPARE(option.text, QStringLiteral("Color"));
+        for (int x = 0; x < bar->width(); ++x)
+            for (int y = 0; y < bar->height(); ++y) {
+                const QStyle::SubControl hit = bar->style()->hitTestComplexControl(
+                    QStyle::CC_TitleBar, &option, QPoint(x, y), bar);
+                QVERIFY2(hit != QStyle::SC_TitleBarMaxButton && hit != QStyle::SC_TitleBarMinButton &&
+                             hit != QStyle::SC_TitleBarNormalButton,
+                         qPrintable(QStringLiteral("a button at %1,%2").arg(x).arg(y)));
+            }
+
+        const QPoint close = bar->CloseButtonRect().center();
+        QVERIFY(bar->rect().contains(close));
+        QTest::mousePress(bar, Qt::LeftButton, {}, close);
+        QVERIFY(dialog.isVisible());
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, close);
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
     }
 };
 
