@@ -62,14 +62,40 @@ def changed_elsewhere(shown, before, after, box):
     return white_pixels(ImageChops.subtract(differing(before, after), near).crop(box))
 
 
-def title_bar(shown):
-    """A place on the dialog's title bar: some way below the first row that the
-    dialog covers nearly all across, above its shadow."""
+def title_row(shown):
+    """The first row that the dialog covers nearly all across, above its shadow:
+    the top of its title bar."""
     left, top, right, bottom = shown.getbbox()
     for row in range(top, bottom):
         if white_pixels(shown.crop((left, row, right, row + 1))) > (right - left) * 8 // 10:
-            return (left + right) // 2, row + 12
+            return row
     raise AssertionError("the dialog has no title bar")
+
+
+def title_bar(shown):
+    """A place on the dialog's title bar, some way below its top."""
+    left, _, right, _ = shown.getbbox()
+    return (left + right) // 2, title_row(shown) + 12
+
+
+def marks_beside_close(screen, shown):
+    """How many columns of the title bar show something in the stretch just
+    left of its close button, the rightmost mark on it: where a desktop puts
+    the maximise button. A gap of a few columns is part of a button."""
+    left, _, right, _ = shown.getbbox()
+    top = title_row(shown)
+    rows = range(top + 4, top + 18)
+    pixels = screen.load()
+    backgrounds = {y: sorted(pixels[x, y] for x in range(left, right))[(right - left) // 2] for y in rows}
+
+    def marked(x):
+        return any(sum(abs(a - b) for a, b in zip(pixels[x, y], backgrounds[y])) > 90 for y in rows)
+    x = right - 4
+    while x > left and not marked(x):
+        x -= 1
+    while x > left and any(marked(x - gap) for gap in range(4)):
+        x -= 1
+    return sum(marked(column) for column in range(max(left, x - 40), x - 4))
 
 
 def inside(shown):
@@ -187,6 +213,9 @@ class DesktopTest:
             opened = self.still(f"{what}-moved")
             shown = shown_mask(before, opened, self.title_band())
         dialog = white_pixels(shown)
+        if self.DESKTOP is Mutter:
+            self.assertEqual(marks_beside_close(opened, shown), 0,
+                             f"the {what}'s title bar has a close button alone, no maximise button")
         beside = self.uncovered(BESIDE, before, opened)
         commands = self.uncovered([EXIT, CLEAR], before, opened)
         self.assertTrue(beside and commands, f"the {what} leaves some of the window uncovered")
