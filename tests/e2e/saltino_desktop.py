@@ -12,7 +12,8 @@ import time
 
 from PIL import Image, ImageChops
 
-from saltino_x11 import XSession, describe_process, wait_until
+from saltino_compositor import CompositorSession
+from saltino_x11 import XSession, wait_until
 
 # The output, in pixels; the compositor's window fills the Xvfb's screen.
 WIDTH, HEIGHT = 1280, 1024
@@ -56,7 +57,7 @@ def locate(screen, picture):
     return None
 
 
-class NestedDesktop:
+class NestedDesktop(CompositorSession):
     """A compositor nested in an Xvfb; the program sees only the compositor,
     through Wayland or, with xwayland, through the compositor's X server."""
 
@@ -116,34 +117,8 @@ class NestedDesktop:
                 environment[name] = value
         if self.xwayland and not environment.get("DISPLAY"):
             raise AssertionError(f"{self.NAME} gave its clients no X display; {self.compositor_report()}")
-        # Its output keeps still once the desktop is drawn.
-        previous = [None]
-
-        def drawn():
-            screen = self.screenshot(os.path.join(self.x.runtime.name, "desktop.png"))
-            same = previous[0] is not None and changed(previous[0], screen) == 0
-            previous[0] = screen
-            return same
-        wait_until(drawn, f"{self.NAME} drawing its desktop", timeout, interval=0.3,
-                   explain=self.compositor_report, gave_up=self.compositor_ended)
+        self.wait_for_desktop(lambda before, after: changed(before, after) == 0, timeout)
         return environment
-
-    def compositor_ended(self):
-        return self.compositor.poll() is not None
-
-    def compositor_report(self):
-        return describe_process(self.NAME, self.compositor, self.log)
-
-    def report(self):
-        """Why a wait for the program failed: what it and the compositor are doing and have printed."""
-        return f"{self.x.report()}\n{self.compositor_report()}"
-
-    def wait_until(self, condition, what, timeout=30, interval=0.1):
-        return wait_until(condition, what, timeout, interval, explain=self.report,
-                          gave_up=lambda: self.x.program_ended() or self.compositor_ended())
-
-    def start(self, program):
-        return self.x.start(program, env=self.env)
 
     def close(self):
         self.x.stop_program()
@@ -179,19 +154,9 @@ class NestedDesktop:
             return screen if same else None
         return self.wait_until(attempt, "the screen keeping still", timeout)
 
-    def click(self, x, y):
-        """A click at a pixel of the output; the pointer then goes back to its corner."""
-        self.x.click(x, y)
-        self.park_pointer()
-
-    def park_pointer(self):
+    def corner(self):
         # Inside the compositor's window, which then has the X keyboard focus.
-        self.x.run("xdotool", "mousemove", str(WIDTH - 2), str(HEIGHT - 2))
-
-    def keys(self, *keys):
-        for key in keys:
-            self.x.run("xdotool", "key", "--clearmodifiers", key)
-            time.sleep(0.1)
+        return WIDTH - 2, HEIGHT - 2
 
     def clipboard_image(self):
         """The clipboard's PNG picture as another program pastes it, once it offers one."""

@@ -3,16 +3,18 @@ backend inside Xvfb, which gives it a seat, so that windows get the focus."""
 
 import os
 import subprocess
-import time
 
 from PIL import ImageChops
 
-from saltino_x11 import XSession, describe_process, wait_until
+from saltino_compositor import CompositorSession
+from saltino_x11 import XSession, wait_until
 
 
-class WaylandSession:
+class WaylandSession(CompositorSession):
     """weston in an Xvfb server, its output of the given size in logical pixels;
     the program sees only the compositor."""
+
+    NAME = "weston"
 
     def __init__(self, width, height, scale):
         self.scale = scale
@@ -41,31 +43,8 @@ class WaylandSession:
                    explain=self.compositor_report, gave_up=self.compositor_ended)
         # The desktop shell draws its panel and background once it is up: the
         # output then holds more than one colour and keeps still.
-        shot = os.path.join(self.x.runtime.name, "desktop.png")
-        previous = [None]
-
-        def drawn():
-            screen = self.screenshot(shot)
-            same = previous[0] is not None and ImageChops.difference(screen, previous[0]).getbbox() is None
-            previous[0] = screen
-            return same and any(low != high for low, high in screen.getextrema())
-        wait_until(drawn, "weston drawing its desktop", timeout, interval=0.3, explain=self.compositor_report,
-                   gave_up=self.compositor_ended)
-
-    def compositor_ended(self):
-        return self.compositor.poll() is not None
-
-    def compositor_report(self):
-        return describe_process("weston", self.compositor, self.log)
-
-    def report(self):
-        """Why a wait for the program failed: what it and the compositor are doing and have printed."""
-        return f"{self.x.report()}\n{self.compositor_report()}"
-
-    def wait_until(self, condition, what, timeout=20, interval=0.1):
-        """wait_until for what the program shows, which says why where it fails."""
-        return wait_until(condition, what, timeout, interval, explain=self.report,
-                          gave_up=lambda: self.x.program_ended() or self.compositor_ended())
+        self.wait_for_desktop(lambda before, after: ImageChops.difference(before, after).getbbox() is None, timeout,
+                              shown=lambda screen: any(low != high for low, high in screen.getextrema()))
 
     def screenshot_when(self, path, condition, what, timeout=20):
         """A screenshot once the condition holds for it."""
@@ -85,25 +64,12 @@ class WaylandSession:
         self.log.close()
         self.x.close()
 
-    def start(self, program):
-        return self.x.start(program, env=self.env)
-
     def screenshot(self, path):
         """The compositor's output, as weston shows it in its X window at the top-left of the screen."""
         return self.x.screenshot(path).crop((0, 0) + self.size)
 
-    def click(self, x, y):
-        """A click at a pixel of the output; the pointer then goes to the corner, out of the picture."""
-        self.x.click(x, y)
-        self.park_pointer()
-
-    def park_pointer(self):
-        self.x.run("xdotool", "mousemove", str(self.size[0] - 2), str(self.size[1] - 2))
-
-    def keys(self, *keys):
-        for key in keys:
-            self.x.run("xdotool", "key", "--clearmodifiers", key)
-            time.sleep(0.1)
+    def corner(self):
+        return self.size[0] - 2, self.size[1] - 2
 
     def clipboard_types(self):
         """What the clipboard's owner offers; nothing while it has none."""
