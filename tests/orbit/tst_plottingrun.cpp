@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <limits>
+#include <thread>
 
 #include "ColourRef.h"
 #include "DispatchPolicy.h"
@@ -146,6 +147,32 @@ private slots:
                      std::int64_t(steps));
         }
     }
+
+#if SALTINO_X87
+    // A thread that Windows starts computes with 53-bit doubles on the x87
+    // (its control word is 0x027F, where the program's main thread has
+    // 0x037F): a run in such a thread is the orbit all the same, bit for bit.
+    void runInAThreadOfDoublePrecision()
+    {
+        constexpr std::int32_t Steps = 100000;
+        RecordingHost host(Size, Size);
+        StartUpStateCentredAt(Centre, Centre);
+        host.onHandOver = [] { PlotState.StopFlag = PlotState.StepCount >= Steps; };
+        std::thread([] {
+            const std::uint16_t doublePrecision = 0x027F;
+            asm volatile("fldcw %0" : : "m"(doublePrecision));
+            PlotLoop();
+        }).join();
+        const std::int32_t steps = PlotState.StepCount;
+        const double runX = PlotState.x, runY = PlotState.y;
+        InitPlotState(Size, Size);
+        // The step that sees the stop request is made, not drawn.
+        for (std::int32_t step = 1; step <= steps; ++step)
+            StepOrbit();
+        QCOMPARE(std::bit_cast<std::uint64_t>(runX), std::bit_cast<std::uint64_t>(PlotState.x));
+        QCOMPARE(std::bit_cast<std::uint64_t>(runY), std::bit_cast<std::uint64_t>(PlotState.y));
+    }
+#endif
 
     void firstPointsAndFirstHandOver()
     {
