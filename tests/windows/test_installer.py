@@ -10,23 +10,26 @@ The zip is what the installer must install, made of the same folder.
 import os
 import re
 import shutil
-import sys
 import unittest
 import zipfile
 
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [here, os.path.join(here, "..", "e2e")]
-from saltino_x11 import count_not, wait_until  # noqa: E402
-from wine_prefix import WinePrefix  # noqa: E402
+from saltino_wine import WineSession, changes
+from saltino_x11 import count_not
 
 SETUP = os.path.abspath(os.environ["SALTINO_SETUP"])
 ZIP = os.path.abspath(os.environ["SALTINO_ZIP"])
 VERSION = re.search(r"saltino-(.+)-setup\.exe$", SETUP).group(1)
 PUBLISHER = "the Saltino developers"
 UNINSTALLERS = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
-# As wine_prefix.registry() names keys.
-UNINSTALL_KEY = UNINSTALLERS.lower() + r"\saltino"
+# As the session's registry() names keys.
+UNINSTALL_KEY = ("user", UNINSTALLERS.lower() + r"\saltino")
+# Where Windows keeps the files to rename or delete as it next starts.
+SESSION_MANAGER = ("system", r"system\controlset001\control\session manager")
+PENDING = "PendingFileRenameOperations"
+OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
 WHITE = (255, 255, 255)
+CLIENT = (700, 544)
+DRAWING_AREA = (512, 526)
 
 
 def packaged():
@@ -36,74 +39,55 @@ def packaged():
     return {name.replace("/", "\\") for name in names}
 
 
-def files(top):
-    """Every file and folder below top, as paths from top."""
-    found = set()
-    for folder, folders, names in os.walk(top):
-        found.update(os.path.relpath(os.path.join(folder, name), top) for name in folders + names)
-    return found
+class InstallerTest(unittest.TestCase):
+    """A prefix of its own for the class, without drive Z:, where the
+    installer has run silently and ended."""
 
+    maxDiff = None
 
-class Install:
-    """A prefix of its own where the installer has run silently and ended."""
-
-    def __init__(self, test):
-        self.wine = WinePrefix()
-        test.addClassCleanup(self.wine.close)
-        self.folder = self.wine.user_folder("AppData", "Local", "Programs", "Saltino")
-        # What Windows has and Wine's new prefix lacks: the user's folder of
-        # programs and key of uninstallers, shared by all that is installed.
-        os.makedirs(os.path.dirname(self.folder))
-        self.wine.run("wine", "reg", "add", "HKCU\\" + UNINSTALLERS, "/f")
-        self.wine.wait_idle()
-        setup = self.wine.user_folder("Downloads", os.path.basename(SETUP))
-        shutil.copy(SETUP, setup)
-        self.before = self.state()
-        self.wine.run("wine", self.wine.windows_path(setup), "/S", timeout=300)
-        self.wine.wait_idle()
-        self.windows_folder = self.wine.windows_path(self.folder)
-        self.shortcut = self.wine.user_folder("AppData", "Roaming", "Microsoft", "Windows", "Start Menu",
-                                              "Programs", "Saltino.lnk")
-
-    def state(self):
-        """The files and the user's registry, with what Wine changes of its own
-        accord left out: its temporary folder, where NSIS unpacks its plugins
-        and the uninstaller runs from, and the keys that Wine rewrites as it starts."""
-        temporary = os.path.relpath(self.wine.user_folder("AppData", "Local", "Temp"), self.wine.drive_c())
-        paths = {path for path in files(self.wine.drive_c())
-                 if path != temporary and not path.startswith(temporary + os.sep)}
-        keys = {key: values for key, values in self.wine.registry().items() if key not in WINE_REWRITES}
-        return paths, keys
-
-
-# What Wine writes in the user's registry on every start, whatever runs.
-WINE_REWRITES = {r"volatile environment", r"software\wine\x11 driver"}
-
-
-class InstalledTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.install = Install(cls)
-        cls.wine = cls.install.wine
+        cls.x = x = WineSession()
+        cls.addClassCleanup(x.close)
+        x.remove_unix_drive()
+        cls.folder = x.user_folder("AppData", "Local", "Programs", "Saltino")
+        # What Windows has and Wine's new prefix lacks: the user's folder of
+        # programs and key of uninstallers, shared by all that is installed.
+        os.makedirs(os.path.dirname(cls.folder))
+        x.wine("reg", "add", "HKCU\\" + UNINSTALLERS, "/f")
+        x.wait_idle()
+        setup = x.user_folder("Downloads", os.path.basename(SETUP))
+        shutil.copy(SETUP, setup)
+        cls.before = x.state()
+        x.wine(x.windows_path(setup), "/S", timeout=300)
+        x.wait_idle()
+        cls.windows_folder = x.windows_path(cls.folder)
+        cls.shortcut = x.user_folder("AppData", "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
+                                     "Saltino.lnk")
 
+    def installed(self):
+        """The installed files, as paths from the installation's folder."""
+        return {os.path.relpath(os.path.join(folder, name), self.folder)
+                for folder, _, names in os.walk(self.folder) for name in names}
+
+
+class InstalledTest(InstallerTest):
     def test_files_are_the_zips(self):
-        installed = {path for path in files(self.install.folder)
-                     if not os.path.isdir(os.path.join(self.install.folder, path))}
-        self.assertEqual({path.replace(os.sep, "\\") for path in installed}, packaged() | {"Uninstall.exe"})
+        self.assertEqual({path.replace(os.sep, "\\") for path in self.installed()}, packaged() | {"Uninstall.exe"})
 
     def test_start_menu_shortcut(self):
-        with open(self.install.shortcut, "rb") as file:
+        with open(self.shortcut, "rb") as file:
             link = file.read()
         self.assertEqual(link[:4], b"L\0\0\0", "a Windows shortcut")
         # The target is there as a local path, in the ANSI code page or in UTF-16.
-        target = self.install.windows_folder + "\\Saltino.exe\0"
+        target = self.windows_folder + "\\Saltino.exe\0"
         self.assertTrue(target.encode("ascii") in link or target.encode("utf-16-le") in link,
                         f"the shortcut starts {target[:-1]}")
 
     def test_uninstall_entry(self):
-        values = self.wine.registry().get(UNINSTALL_KEY)
+        values = self.x.registry().get(UNINSTALL_KEY)
         self.assertIsNotNone(values, f"no key {UNINSTALL_KEY}")
-        folder = self.install.windows_folder
+        folder = self.windows_folder
         expected = {
             "DisplayName": "Saltino",
             "DisplayVersion": VERSION,
@@ -119,47 +103,42 @@ class InstalledTest(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(values.get(name), value)
         # In KiB, the installed files' sizes rounded as Windows' own tools round them.
-        size = sum(os.path.getsize(os.path.join(folder, name)) for folder, _, names in os.walk(self.install.folder)
-                   for name in names)
+        size = sum(os.path.getsize(os.path.join(self.folder, path)) for path in self.installed())
         self.assertAlmostEqual(values.get("EstimatedSize", 0), size / 1024, delta=len(packaged()) + 1)
 
     def test_program_draws(self):
         # Started by its shortcut, as the Start menu starts it.
-        _, output = self.wine.start("wine", "start", self.wine.windows_path(self.install.shortcut))
-        window = wait_until(lambda: self.wine.windows("Saltino"), "the window Saltino appearing", timeout=60,
-                            explain=lambda: f"Wine printed:\n{self.wine.log(output)}")[0]
-        left, top, width, height = self.wine.geometry(window)
+        self.addCleanup(self.x.end_wine)
+        self.x.open_in_shell(self.shortcut)
+        self.x.find_window("Saltino", timeout=60)
         # Qt's message that it cannot start has the program's name for title too.
-        self.assertEqual((width, height), (700, 544), "the main window")
-        drawing_area = (left, top, left + 512, top + 526)
-        path = os.path.join(self.wine.root, "drawing.png")
+        left, top, width, height = self.x.wait_until(self.x.client_area, "Windows knowing the window")
+        self.assertEqual((width, height), CLIENT, "the main window's client area")
+        area = (left, top, left + DRAWING_AREA[0], top + DRAWING_AREA[1])
 
         def drawn(screen):
             # Points on the white ground, not the root window's black showing through.
-            return 1000 < count_not(screen, drawing_area, WHITE) < 512 * 526 - 1000
-        wait_until(lambda: drawn(self.wine.screenshot(path)), "the orbit being drawn", timeout=60,
-                   explain=lambda: f"the screen is in {path}")
-        self.wine.run("wine", "taskkill", "/im", "Saltino.exe")
-        self.wine.wait_idle()
+            return 1000 < count_not(screen, area, WHITE) < DRAWING_AREA[0] * DRAWING_AREA[1] - 1000
+        self.x.screenshot_when(os.path.join(OUTPUT, "installed-drawing.png"), drawn, "the orbit being drawn",
+                               timeout=60)
 
 
-class UninstallTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.install = Install(cls)
-        cls.wine = cls.install.wine
-
+class UninstallTest(InstallerTest):
     def test_uninstall_leaves_nothing(self):
         # The uninstaller copies itself to the temporary folder, starts the copy
         # and ends at once: the wait is for every process in the prefix.
-        self.wine.run("wine", self.wine.windows_path(os.path.join(self.install.folder, "Uninstall.exe")), "/S")
-        self.wine.wait_idle()
-        paths, keys = self.install.state()
-        before_paths, before_keys = self.install.before
-        self.assertEqual(sorted(paths - before_paths), [], "files left behind")
-        self.assertEqual(sorted(before_paths - paths), [], "files removed that were there before")
-        changed = sorted(key for key in keys.keys() | before_keys.keys() if keys.get(key) != before_keys.get(key))
-        self.assertEqual(changed, [], "registry keys changed")
+        self.x.wine(self.x.windows_path(os.path.join(self.folder, "Uninstall.exe")), "/S")
+        self.x.wait_idle()
+        # Wine's temporary folder is left out, where NSIS unpacks its plugins
+        # and the uninstaller runs from, and has its copy deleted as Windows next starts.
+        temporary = self.x.user_folder("AppData", "Local", "Temp")
+        after = self.x.state()
+        pending = after[1].get(SESSION_MANAGER, {})
+        if all(name.startswith(f"\\??\\{self.x.windows_path(temporary)}\\")
+               for name in pending.get(PENDING, "").split("\0") if name):
+            pending.pop(PENDING, None)
+        self.assertEqual(changes(self.before, after, left_out=[temporary]), {},
+                         "what the installer and the uninstaller left")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ import unittest
 
 from PIL import Image, ImageChops
 
-from saltino_wine import WineSession
+from saltino_wine import WineSession, changes
 from saltino_x11 import assert_first_run_drawing, count_not
 
 PROGRAM = os.environ["SALTINO_WINDOWS_PROGRAM"]
@@ -22,26 +22,13 @@ PANEL_LEFT = 512
 # Control centres in the client area, from their boxes in the panel.
 ABOUT = (PANEL_LEFT + 96 + 75 // 2, 336 + 25 // 2)
 BACKGROUND_COLOUR = (PANEL_LEFT + 40 + 97 // 2, 376 + 25 // 2)
-X_Y_INFO = (PANEL_LEFT + 16 + 75 // 2, 336 + 25 // 2)# What Wine writes by itself each time its desktop starts, as it registers the
-# display adapter and the monitor anew: the driver's date, and the monitor's
-# device name, whose case it changes.
-WINE_WRITES = (
-    ("system.reg", r"[System\\ControlSet001\\Control\\Class\\{4D36E968-E325-11CE-BFC1-08002BE10318}\\",
-     '"DriverDateData"='),
-    ("system.reg", r"[System\\ControlSet001\\Control\\DeviceClasses\\{E6F07B5F-EE97-4A90-B076-33F57BF4EAA7}\\",
-     '"DeviceInstance"='),
-)
-
-
-def wine_writes(key, line):
-    registry, name = key
-    return any(registry == file and name.startswith(under) and line.startswith(value)
-               for file, under, value in WINE_WRITES)
 
 
 class WineTest(unittest.TestCase):
     """One prefix for the class; each test starts the program afresh and ends
     every Windows process it left."""
+
+    maxDiff = None
 
     @classmethod
     def setUpClass(cls):
@@ -181,14 +168,7 @@ class NoWritesTest(WineTest):
         self.x.keys(self.window, "alt+x")
         self.x.assert_exits_cleanly()
         self.x.end_wine()
-        files, keys = self.x.state()
-        self.assertEqual(sorted(files - before[0]), [], "files made")
-        written = {}
-        for key in keys.keys() | before[1].keys():
-            lines = [line for line in keys.get(key, set()) ^ before[1].get(key, set()) if not wine_writes(key, line)]
-            if lines:
-                written[key[1]] = sorted(lines)
-        self.assertEqual(written, {}, "registry values written")
+        self.assertEqual(changes(before, self.x.state()), {}, "what the program wrote")
 
 
 if __name__ == "__main__":
