@@ -62,10 +62,26 @@ def changed_elsewhere(shown, before, after, box):
     return white_pixels(ImageChops.subtract(differing(before, after), near).crop(box))
 
 
+def changed_blocks(shown):
+    """The 8-pixel blocks that a dialog changed nearly whole, as a mask of
+    blocks: what else changed as it opened, a caption or a frame that shows
+    the focus elsewhere, changes none of them whole."""
+    return shown.reduce(8).point(lambda value: 255 if value > 240 else 0)
+
+
+def dialog_box(shown):
+    """Where the dialog is: the box of the blocks that it changed nearly whole,
+    out to its mask's edge within a block of them."""
+    left, top, right, bottom = changed_blocks(shown).getbbox()
+    around = (max(left * 8 - 8, 0), max(top * 8 - 8, 0), right * 8 + 8, bottom * 8 + 8)
+    inner = shown.crop(around).getbbox()
+    return around[0] + inner[0], around[1] + inner[1], around[0] + inner[2], around[1] + inner[3]
+
+
 def title_row(shown):
     """The first row that the dialog covers nearly all across, above its shadow:
     the top of its title bar."""
-    left, top, right, bottom = shown.getbbox()
+    left, top, right, bottom = dialog_box(shown)
     for row in range(top, bottom):
         if white_pixels(shown.crop((left, row, right, row + 1))) > (right - left) * 8 // 10:
             return row
@@ -74,33 +90,46 @@ def title_row(shown):
 
 def title_bar(shown):
     """A place on the dialog's title bar, some way below its top."""
-    left, _, right, _ = shown.getbbox()
+    left, _, right, _ = dialog_box(shown)
     return (left + right) // 2, title_row(shown) + 12
 
 
-def marks_beside_close(screen, shown):
-    """How many columns of the title bar show something in the stretch just
-    left of its close button, the rightmost mark on it: where a desktop puts
-    the maximise button. A gap of a few columns is part of a button."""
-    left, _, right, _ = shown.getbbox()
+def title_bar_buttons(screen, shown):
+    """How many buttons the dialog's title bar shows at its right end, where
+    a desktop puts close, maximise and minimise: the groups of columns there
+    that show something, gaps of a few columns inside one, but for the
+    frame's edge. The title bar is the longest stretch of its own colour
+    across the dialog's top, what it shows included."""
+    left, _, right, _ = dialog_box(shown)
     top = title_row(shown)
-    rows = range(top + 4, top + 18)
+    # Below the rounded corners.
+    rows = range(top + 6, top + 18)
     pixels = screen.load()
     backgrounds = {y: sorted(pixels[x, y] for x in range(left, right))[(right - left) // 2] for y in rows}
 
     def marked(x):
         return any(sum(abs(a - b) for a, b in zip(pixels[x, y], backgrounds[y])) > 90 for y in rows)
-    x = right - 4
-    while x > left and not marked(x):
-        x -= 1
-    while x > left and any(marked(x - gap) for gap in range(4)):
-        x -= 1
-    return sum(marked(column) for column in range(max(left, x - 40), x - 4))
+
+    def groups(columns, gap):
+        """The runs of the columns, those no more than `gap` apart joined: [first, last] each."""
+        runs = []
+        for x in columns:
+            if runs and x - runs[-1][1] <= gap:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        return runs
+    plain = [x for x in range(left, right) if not marked(x)]
+    start, end = max(groups(plain, 30), key=lambda stretch: stretch[1] - stretch[0])
+    # The frame's edge: a few columns at the very end.
+    marks = [run for run in groups([x for x in range(end - 60, end + 1) if marked(x)], 6)
+             if not (run[1] >= end - 1 and run[1] - run[0] < 6)]
+    return len(marks)
 
 
 def inside(shown):
     """A place well inside the dialog: the middle of the blocks that it changed nearly whole."""
-    blocks = shown.reduce(8).point(lambda value: 255 if value > 240 else 0)
+    blocks = changed_blocks(shown)
     pixels = blocks.load()
     found = [(x, y) for y in range(blocks.height) for x in range(blocks.width) if pixels[x, y]]
     x = sum(x for x, _ in found) // len(found)
@@ -214,7 +243,7 @@ class DesktopTest:
             shown = shown_mask(before, opened, self.title_band())
         dialog = white_pixels(shown)
         if self.DESKTOP is Mutter:
-            self.assertEqual(marks_beside_close(opened, shown), 0,
+            self.assertEqual(title_bar_buttons(opened, shown), 1,
                              f"the {what}'s title bar has a close button alone, no maximise button")
         beside = self.uncovered(BESIDE, before, opened)
         commands = self.uncovered([EXIT, CLEAR], before, opened)
