@@ -97,9 +97,8 @@ def title_bar(shown):
 def title_bar_buttons(screen, shown):
     """How many buttons the dialog's title bar shows at its right end, where
     a desktop puts close, maximise and minimise: the groups of columns there
-    that show something, gaps of a few columns inside one, but for the
-    frame's edge. The title bar is the longest stretch of its own colour
-    across the dialog's top, what it shows included."""
+    that show something on the title bar's own colour, gaps of a few columns
+    inside one, but for the frame's edge."""
     left, _, right, _ = dialog_box(shown)
     top = title_row(shown)
     # Below the rounded corners.
@@ -109,22 +108,15 @@ def title_bar_buttons(screen, shown):
 
     def marked(x):
         return any(sum(abs(a - b) for a, b in zip(pixels[x, y], backgrounds[y])) > 90 for y in rows)
-
-    def groups(columns, gap):
-        """The runs of the columns, those no more than `gap` apart joined: [first, last] each."""
-        runs = []
-        for x in columns:
-            if runs and x - runs[-1][1] <= gap:
-                runs[-1][1] = x
-            else:
-                runs.append([x, x])
-        return runs
-    plain = [x for x in range(left, right) if not marked(x)]
-    start, end = max(groups(plain, 30), key=lambda stretch: stretch[1] - stretch[0])
-    # The frame's edge: a few columns at the very end.
-    marks = [run for run in groups([x for x in range(end - 60, end + 1) if marked(x)], 6)
-             if not (run[1] >= end - 1 and run[1] - run[0] < 6)]
-    return len(marks)
+    groups = []
+    for x in range(right - 60, right):
+        if not marked(x):
+            continue
+        if groups and x - groups[-1][1] <= 6:
+            groups[-1][1] = x
+        else:
+            groups.append([x, x])
+    return len([group for group in groups if not (group[1] >= right - 2 and group[1] - group[0] < 6)])
 
 
 def inside(shown):
@@ -242,7 +234,8 @@ class DesktopTest:
             opened = self.still(f"{what}-moved")
             shown = shown_mask(before, opened, self.title_band())
         dialog = white_pixels(shown)
-        if self.DESKTOP is Mutter:
+        # Where the program draws the dialogs' title bars itself.
+        if self.DESKTOP is Mutter and not self.XWAYLAND:
             self.assertEqual(title_bar_buttons(opened, shown), 1,
                              f"the {what}'s title bar has a close button alone, no maximise button")
         beside = self.uncovered(BESIDE, before, opened)
