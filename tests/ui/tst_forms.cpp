@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "Application.h"
 #include "DialogTitleBar.h"
 #include "ExpectedSystemColour.h"
@@ -141,8 +143,10 @@ private slots:
     void dialogTitleBar()
     {
         QFETCH(QString, style);
+        // A widget does not own the style it is given; it must outlive the dialog.
+        const std::unique_ptr<QStyle> dialogStyle(QStyleFactory::create(style));
         QDialog dialog;
-        dialog.setStyle(QStyleFactory::create(style));
+        dialog.setStyle(dialogStyle.get());
         dialog.setWindowTitle(QStringLiteral("Color"));
         auto* layout = new QVBoxLayout(&dialog);
         layout->setSizeConstraint(QLayout::SetFixedSize);
