@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include "Aligner.h"
@@ -73,8 +74,20 @@ void Form::resizeEvent(QResizeEvent* event)
     emit OnResize();
 }
 
+// A close request can come in the middle of a repaint: Qt's Wayland plugin
+// reads the desktop's events while it waits for the desktop to free a buffer,
+// and a window closed there loses its surface under the repaint. The form
+// closes on the event loop's next turn instead, when no repaint is under way.
 void Form::closeEvent(QCloseEvent* event)
 {
+    if (!closing) {
+        event->ignore();
+        QTimer::singleShot(0, this, [this] {
+            const QScopedValueRollback<bool> rollback(closing, true);
+            close();
+        });
+        return;
+    }
     bool canClose = true;
     emit OnCloseQuery(canClose);
     if (!canClose) {

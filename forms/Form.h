@@ -50,4 +50,5 @@ private:
 
     ColourValue colour = 0xFFFFFF;
     bool activated = false;
+    bool closing = false;
 };

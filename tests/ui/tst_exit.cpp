@@ -1,12 +1,37 @@
 #include <QtTest>
 
 #include <QPushButton>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 #include "Application.h"
 #include "OrbitModel.h"
 #include "PlottingRun.h"
 #include "Saltino1.h"
 #include "WindowFixture.h"
+
+// Does something once, inside the next paint of a widget.
+class DuringPaint : public QObject {
+public:
+    void Arm(QWidget* widget, std::function<void()> work)
+    {
+        action = std::move(work);
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && action)
+            std::exchange(action, nullptr)();
+        return false;
+    }
+
+private:
+    std::function<void()> action;
+};
 
 // Each case ends the application, so ctest runs each in a process of its own.
 class TestExit : public QObject {
@@ -64,6 +89,26 @@ private slots:
         QTimer::singleShot(30, [this] { window->close(); });
         window->Show();
         QCOMPARE(Application::Run(), 0);
+        EndedAfterARun();
+        QVERIFY(!window->isVisible());
+    }
+
+    // The desktop's close request can come inside a repaint: Qt's Wayland
+    // plugin reads the desktop's events while it waits for a free buffer. The
+    // window keeps its surface until the repaint is through, and then closes.
+    void closeRequestDuringARepaint()
+    {
+        DuringPaint duringPaint;
+        bool surfaceKept = false;
+        QTimer::singleShot(30, [&] {
+            duringPaint.Arm(Find<QWidget>(window.get(), "PaintBox1"), [&] {
+                window->windowHandle()->close();
+                surfaceKept = window->windowHandle()->handle() != nullptr;
+            });
+        });
+        window->Show();
+        QCOMPARE(Application::Run(), 0);
+        QVERIFY2(surfaceKept, "the window kept its surface through the repaint");
         EndedAfterARun();
         QVERIFY(!window->isVisible());
     }
