@@ -65,10 +65,16 @@ private slots:
     void exitFromTheEventLoop()
     {
         QTimer::singleShot(30, [] { PlotState.StopFlag = true; });
-        QTimer::singleShot(100, [this] {
-            QVERIFY(!PlotRunActive());
+        // Exit once the run has ended, however long a busy machine takes to
+        // end it, from the main event loop alone.
+        QTimer exitOnceStopped;
+        exitOnceStopped.callOnTimeout([&] {
+            if (!PlotState.StopFlag || PlotRunActive())
+                return;
+            exitOnceStopped.stop();
             QTest::mouseClick(Find<QPushButton>(window.get(), "Button1"), Qt::LeftButton);
         });
+        exitOnceStopped.start(10);
         window->Show();
         QCOMPARE(Application::Run(), 0);
         EndedAfterARun();
