@@ -167,10 +167,16 @@ class NestedDesktop(CompositorSession):
             command = ["wl-paste", "--no-newline", "--type"]
             listed = ["wl-paste", "--list-types"]
 
+        last = {}
+
         def offered():
             found = subprocess.run(listed, env=self.env, capture_output=True, text=True, timeout=30)
-            return found.returncode == 0 and "image/png" in found.stdout.split()
-        self.wait_until(offered, "the clipboard offering image/png")
+            last.update(status=found.returncode, types=found.stdout.split(), errors=found.stderr.strip())
+            return found.returncode == 0 and "image/png" in last["types"]
+        try:
+            self.wait_until(offered, "the clipboard offering image/png")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\nthe last listing of the clipboard: {last}") from None
         data = subprocess.run(command + ["image/png"], env=self.env, check=True, capture_output=True,
                               timeout=30).stdout
         return Image.open(io.BytesIO(data)).convert("RGB")

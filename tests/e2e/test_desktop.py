@@ -190,7 +190,12 @@ class DesktopTest:
         the screen: there the window's client area starts."""
         self.session.keys("alt+p")  # Stop
         stopped = self.still("stopped")
-        self.session.keys("alt+t")  # Capture
+        # Capture, then x y Info: once the status line shows the point, the
+        # program has placed the picture while it had the keyboard. Under
+        # mutter a reader of the clipboard takes the keyboard for a moment, and
+        # mutter takes a new selection only from the client that has it.
+        self.session.keys("alt+t", "alt+i")
+        self.wait_for(lambda screen: changed(stopped, screen) > 50, "x y Info showing the point")
         pasted = self.session.clipboard_image()
         pasted.save(os.path.join(OUTPUT, f"{self.name}-pasted.png"))
         self.assertEqual(pasted.size, AREA)
