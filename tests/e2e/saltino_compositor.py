@@ -14,6 +14,8 @@ class CompositorSession:
     (corner)."""
 
     NAME = None
+    # How long a wait for what the program shows may take, in seconds.
+    WAIT = 30
 
     def corner(self):
         raise NotImplementedError
@@ -28,9 +30,9 @@ class CompositorSession:
         """Why a wait for the program failed: what it and the compositor are doing and have printed."""
         return f"{self.x.report()}\n{self.compositor_report()}"
 
-    def wait_until(self, condition, what, timeout=30, interval=0.1):
+    def wait_until(self, condition, what, timeout=None, interval=0.1):
         """wait_until for what the program shows, which says why where it fails."""
-        return wait_until(condition, what, timeout, interval, explain=self.report,
+        return wait_until(condition, what, self.WAIT if timeout is None else timeout, interval, explain=self.report,
                           gave_up=lambda: self.x.program_ended() or self.compositor_ended())
 
     def wait_for_desktop(self, same, timeout, shown=lambda screen: True):

@@ -15,6 +15,7 @@ class WaylandSession(CompositorSession):
     the program sees only the compositor."""
 
     NAME = "weston"
+    WAIT = 20
 
     def __init__(self, width, height, scale):
         self.scale = scale
