@@ -73,12 +73,22 @@ private slots:
         area.show();
         QVERIFY(QTest::qWaitForWindowExposed(&area));
         AttachPlotHost(&host);
-        std::int32_t stepsBefore = 0;
+        std::int32_t stepsBefore = -1;
         QTimer::singleShot(50, [&] {
             area.Rescale(2);
             stepsBefore = PlotState.StepCount;
         });
-        QTimer::singleShot(150, [] { PlotState.StopFlag = true; });
+        // The run is stopped once it has drawn a good many points at the new
+        // scale, however slowly the machine runs it, or after a long while.
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QTimer watch;
+        watch.callOnTimeout([&] {
+            const bool drewOn = stepsBefore >= 0 && PlotState.StepCount > stepsBefore + 100;
+            if (drewOn || sinceStart.hasExpired(10000))
+                PlotState.StopFlag = true;
+        });
+        watch.start(5);
         PlotLoop();
         AttachPlotHost(nullptr);
         QVERIFY(PlotState.StepCount > stepsBefore + 100);
