@@ -199,9 +199,16 @@ class DesktopTest:
         pasted = self.session.clipboard_image()
         pasted.save(os.path.join(OUTPUT, f"{self.name}-pasted.png"))
         self.assertEqual(pasted.size, AREA)
-        box = locate(stopped, pasted)
-        self.assertIsNotNone(box, "the screen shows the captured drawing area pixel for pixel")
-        self.origin = box[:2]
+        # The screen may lag behind the program on a busy machine, and the last
+        # points of a run may be too dark to tell a still screen from one that
+        # still changes: it is searched until it shows the capture.
+        found = []
+
+        def showing(screen):
+            found[:] = [locate(screen, pasted)]
+            return found[0] is not None
+        self.wait_for(showing, "the screen showing the captured drawing area pixel for pixel")
+        self.origin = found[0][:2]
         return pasted
 
     def open_dialog(self, button, what):
