@@ -158,6 +158,25 @@ class NestedDesktop(CompositorSession):
         # Inside the compositor's window, which then has the X keyboard focus.
         return WIDTH - 2, HEIGHT - 2
 
+    def wait_for_keyboard(self):
+        """Where the program is an X client of the desktop, waits until the
+        desktop has made the program's window the active one, which its keys go
+        to; a Wayland client's focus cannot be asked from outside."""
+        if not self.xwayland:
+            return
+        program = str(self.x.program.pid)
+        last = {}
+
+        def active():
+            found = subprocess.run(["xdotool", "getactivewindow", "getwindowpid"], env=self.env, capture_output=True,
+                                   text=True, timeout=30)
+            last.update(status=found.returncode, pid=found.stdout.strip(), errors=found.stderr.strip())
+            return found.returncode == 0 and last["pid"] == program
+        try:
+            self.wait_until(active, "the desktop making the program's window the active one")
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\nthe last answer for the active window: {last}") from None
+
     def clipboard_image(self):
         """The clipboard's PNG picture as another program pastes it, once it offers one."""
         if self.xwayland:

@@ -274,6 +274,7 @@ class DesktopTest:
 
     def test_draws_dialogs_capture_and_exit(self):
         self.wait_until_drawing()
+        self.session.wait_for_keyboard()
         pasted = self.find_window_by_capture()
         assert_first_run_drawing(pasted, OUTPUT)
 
@@ -300,6 +301,7 @@ class DesktopTest:
 
     def test_close_request_ends_the_program(self):
         self.wait_until_drawing()
+        self.session.wait_for_keyboard()
         self.session.keys("alt+F4")
         self.session.x.assert_exits_cleanly()
 
