@@ -158,6 +158,20 @@ class NestedDesktop(CompositorSession):
         # Inside the compositor's window, which then has the X keyboard focus.
         return WIDTH - 2, HEIGHT - 2
 
+    def ask_until(self, command, answered, what, answer_name):
+        """Runs a command as a client of the desktop until answered() is true of
+        what it printed; a wait that fails tells the last answer it got."""
+        last = {}
+
+        def asked():
+            found = subprocess.run(command, env=self.env, capture_output=True, text=True, timeout=30)
+            last.update(status=found.returncode, output=found.stdout.strip(), errors=found.stderr.strip())
+            return found.returncode == 0 and answered(found.stdout)
+        try:
+            self.wait_until(asked, what)
+        except AssertionError as failure:
+            raise AssertionError(f"{failure}\nthe last {answer_name}: {last}") from None
+
     def wait_for_keyboard(self):
         """Where the program is an X client of the desktop, waits until the
         desktop has made the program's window the active one, which its keys go
@@ -165,17 +179,8 @@ class NestedDesktop(CompositorSession):
         if not self.xwayland:
             return
         program = str(self.x.program.pid)
-        last = {}
-
-        def active():
-            found = subprocess.run(["xdotool", "getactivewindow", "getwindowpid"], env=self.env, capture_output=True,
-                                   text=True, timeout=30)
-            last.update(status=found.returncode, pid=found.stdout.strip(), errors=found.stderr.strip())
-            return found.returncode == 0 and last["pid"] == program
-        try:
-            self.wait_until(active, "the desktop making the program's window the active one")
-        except AssertionError as failure:
-            raise AssertionError(f"{failure}\nthe last answer for the active window: {last}") from None
+        self.ask_until(["xdotool", "getactivewindow", "getwindowpid"], lambda output: output.strip() == program,
+                       "the desktop making the program's window the active one", "answer for the active window")
 
     def clipboard_image(self):
         """The clipboard's PNG picture as another program pastes it, once it offers one."""
@@ -186,16 +191,8 @@ class NestedDesktop(CompositorSession):
             command = ["wl-paste", "--no-newline", "--type"]
             listed = ["wl-paste", "--list-types"]
 
-        last = {}
-
-        def offered():
-            found = subprocess.run(listed, env=self.env, capture_output=True, text=True, timeout=30)
-            last.update(status=found.returncode, types=found.stdout.split(), errors=found.stderr.strip())
-            return found.returncode == 0 and "image/png" in last["types"]
-        try:
-            self.wait_until(offered, "the clipboard offering image/png")
-        except AssertionError as failure:
-            raise AssertionError(f"{failure}\nthe last listing of the clipboard: {last}") from None
+        self.ask_until(listed, lambda output: "image/png" in output.split(), "the clipboard offering image/png",
+                       "listing of the clipboard")
         data = subprocess.run(command + ["image/png"], env=self.env, check=True, capture_output=True,
                               timeout=30).stdout
         return Image.open(io.BytesIO(data)).convert("RGB")

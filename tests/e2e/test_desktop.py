@@ -151,10 +151,8 @@ class DesktopTest:
         return self.session.still(os.path.join(OUTPUT, f"{self.name}-{what}.png"))
 
     def wait_for(self, condition, what):
-        path = os.path.join(OUTPUT, f"{self.name}-waiting.png")
-
         def attempt():
-            screen = self.session.screenshot(path)
+            screen = self.shot("waiting")
             return screen if condition(screen) else None
         return self.session.wait_until(attempt, what)
 
@@ -202,13 +200,9 @@ class DesktopTest:
         # The screen may lag behind the program on a busy machine, and the last
         # points of a run may be too dark to tell a still screen from one that
         # still changes: it is searched until it shows the capture.
-        found = []
-
-        def showing(screen):
-            found[:] = [locate(screen, pasted)]
-            return found[0] is not None
-        self.wait_for(showing, "the screen showing the captured drawing area pixel for pixel")
-        self.origin = found[0][:2]
+        box = self.session.wait_until(lambda: locate(self.shot("waiting"), pasted),
+                                      "the screen showing the captured drawing area pixel for pixel")
+        self.origin = box[:2]
         return pasted
 
     def open_dialog(self, button, what):
