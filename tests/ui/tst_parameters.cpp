@@ -68,16 +68,27 @@ void ReplayWithParameterChange(int before, double newA, int after)
 }
 
 // Lets the window's first run draw, calling `during` at its first dispatch
-// after `delay` milliseconds, and stops it `delay` milliseconds later.
+// after `delay` milliseconds once the run has taken steps, and stops it once
+// it has taken more, however slowly a busy machine runs it.
 template <class During>
 std::unique_ptr<TForm1> RunWith(int delay, During&& during)
 {
     auto window = std::make_unique<TForm1>();
     TForm1* shown = window.get();
-    QTimer::singleShot(delay, [shown, delay, during] {
-        during(shown);
-        QTimer::singleShot(delay, [] { PlotState.StopFlag = true; });
+    std::int32_t stepsAtCall = -1;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (!PlotRunActive() || PlotState.StepCount == 0)
+            return;
+        if (stepsAtCall < 0) {
+            during(shown);
+            stepsAtCall = PlotState.StepCount;
+        } else if (PlotState.StepCount > stepsAtCall) {
+            PlotState.StopFlag = true;
+            watch.stop();
+        }
     });
+    watch.start(delay);
     window->Show();
     if (!QTest::qWaitFor([] { return PlotState.StopFlag && !PlotRunActive(); }))
         return nullptr;
