@@ -5,6 +5,7 @@ is a native Wayland client of the compositor, or an X client of its XWayland."""
 
 import io
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -17,6 +18,14 @@ from saltino_x11 import XSession, wait_until
 
 # The output, in pixels; the compositor's window fills the Xvfb's screen.
 WIDTH, HEIGHT = 1280, 1024
+
+
+# What libwayland prints of the protocol where WAYLAND_DEBUG asks it to: its
+# threads print a message in pieces that may interleave, but each piece names
+# an object (by @ or, from libwayland 1.23 on, by #) or starts with the time.
+# And the event that gives a client's surface the keyboard.
+PROTOCOL_LINE = re.compile(r".*(\[ *\d+\.\d+\]|\w[@#]\d+)")
+KEYBOARD_ENTER = re.compile(r"^\[ *\d+\.\d+\] .*\bwl_keyboard[@#]\d+\.enter\(", re.MULTILINE)
 
 
 # How far a pixel's brightness may move and be the same: mutter shades its
@@ -96,8 +105,9 @@ class NestedDesktop(CompositorSession):
             if self.session_environment.get("XAUTHORITY"):
                 self.env["XAUTHORITY"] = self.session_environment["XAUTHORITY"]
         else:
-            self.env["QT_QPA_PLATFORM"] = "wayland"
+            self.env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
             del self.env["DISPLAY"]
+            self.x.unreported = (PROTOCOL_LINE, "lines of the Wayland protocol")
         self.park_pointer()
 
     def command(self, reporter):
@@ -173,10 +183,13 @@ class NestedDesktop(CompositorSession):
             raise AssertionError(f"{failure}\nthe last {answer_name}: {last}") from None
 
     def wait_for_keyboard(self):
-        """Where the program is an X client of the desktop, waits until the
-        desktop has made the program's window the active one, which its keys go
-        to; a Wayland client's focus cannot be asked from outside."""
+        """Waits until the desktop has given the program's window the keyboard,
+        which its keys then go to: where the program is an X client of the
+        desktop, until the desktop has made its window the active one; where it
+        is a Wayland client, until its protocol log shows the keyboard entering."""
         if not self.xwayland:
+            self.wait_until(lambda: KEYBOARD_ENTER.search(self.x.program_output()),
+                            "the desktop giving the program's window the keyboard")
             return
         program = str(self.x.program.pid)
         self.ask_until(["xdotool", "getactivewindow", "getwindowpid"], lambda output: output.strip() == program,

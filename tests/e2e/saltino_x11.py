@@ -36,12 +36,21 @@ def wait_until(condition, what, timeout=20, interval=0.1, explain=None, gave_up=
         time.sleep(interval)
 
 
-def describe_process(name, process, log):
-    """Whether a process runs still or how it ended, and what it printed into log, a file."""
+def describe_process(name, process, log, leave_out=None):
+    """Whether a process runs still or how it ended, and what it printed into
+    log, a file; leave_out, a pattern and what its lines are, names lines
+    that are only counted."""
     code = process.poll()
     state = f"{name} is still running" if code is None else f"{name} ended with {describe_status(code)}"
     log.seek(0)
-    return f"{state}; it printed:\n{log.read()}"
+    printed = log.read()
+    if leave_out is not None:
+        lines = printed.splitlines(keepends=True)
+        pattern, what = leave_out
+        kept = [line for line in lines if not pattern.match(line)]
+        if len(kept) < len(lines):
+            printed = "".join(kept) + f"({len(lines) - len(kept)} {what} left out)\n"
+    return f"{state}; it printed:\n{printed}"
 
 
 def describe_status(code):
@@ -105,6 +114,9 @@ class XSession:
                         XDG_STATE_HOME=os.path.join(home, ".local", "state"))
         self.output = None
         self.program = None
+        # What the program prints that a report leaves out: a pattern of its
+        # lines, and what they are.
+        self.unreported = None
 
     def close(self):
         self.stop_program()
@@ -156,7 +168,7 @@ class XSession:
         """What the program started last is doing and what it has printed: why a wait for it failed."""
         if self.program is None:
             return "no program was started"
-        report = describe_process("the program", self.program, self.output)
+        report = describe_process("the program", self.program, self.output, self.unreported)
         if self.program.poll() is None and shutil.which("gdb"):
             stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
                                     capture_output=True, text=True, timeout=120).stdout
