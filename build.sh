@@ -91,33 +91,6 @@ windows_program() {
         /build/saltino/windows/build-program.sh "$qt" "$jpeg" /out "$@"
 }
 
-# Qt for Windows takes longest to build, once a machine. Run as root, the test
-# command builds it from the start, in a session of its own, on what of the
-# processor the suites leave idle, and tests the Windows program last; the
-# build ends with the command.
-toolchain_build=
-start_toolchain_build() {
-    [ "$(id -u)" -eq 0 ] || return 0
-    toolchain_log=$(mktemp)
-    (exec setsid nice -n 19 ionice -c 3 "$here/windows/toolchain.sh" >/dev/null 2>"$toolchain_log") &
-    toolchain_build=$!
-    trap 'kill -TERM -- "-$toolchain_build" 2>/dev/null || true' EXIT
-}
-
-finish_toolchain_build() {
-    [ -n "$toolchain_build" ] || return 0
-    local status=0
-    wait "$toolchain_build" || status=$?
-    trap - EXIT
-    echo "The Windows toolchain's build, which ran beside the suites:"
-    cat "$toolchain_log"
-    rm -f "$toolchain_log"
-    if [ "$status" -ne 0 ]; then
-        echo "The Windows toolchain's build failed (status $status)" >&2
-        exit "$status"
-    fi
-}
-
 suite() {
     local dir=$1
     shift
@@ -133,12 +106,13 @@ run)
     ;;
 test)
     install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
-    start_toolchain_build
     # The x87 build, as the program ships, and the reference that the
     # software type is compared with bit for bit, here, on the other
     # processor families and on an x86-64 without the fused multiply-add.
     suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
     package trixie
+    # The Windows program from the same source, built and tested under Wine.
+    windows_program --test
     # The whole suite once more with the software extended arithmetic, which
     # must draw the same figure bit for bit.
     suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
@@ -148,9 +122,6 @@ test)
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
         suite "$build_dir-sanitizers" -USALTINO_SOFT_EXTENDED -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
-    # The Windows program from the same source, built and tested under Wine.
-    finish_toolchain_build
-    windows_program --test
     ;;
 windows)
     install_missing "${windows_packages[@]}"

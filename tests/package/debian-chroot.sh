@@ -29,38 +29,20 @@ unstable | sid)
 esac
 
 base=$cache/$release.tar
-archives=$cache/$release-archives
-mkdir -p "$archives"
-# Runs of a release may overlap: one makes its base system, the others wait.
-exec {base_lock}>"$cache/$release.lock"
-flock "$base_lock"
+mkdir -p "$cache/$release-archives/partial"
 if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
     echo "Making the $release base system in $base"
     mmdebstrap --variant=buildd --include=git,ca-certificates "$release" "$cache/$release.new.tar" "$sources"
     mv "$cache/$release.new.tar" "$base"
 fi
-exec {base_lock}>&-
 
 root=$(mktemp -d /var/tmp/saltino-chroot.XXXXXX)
-chroot_archives=$root/var/cache/apt/archives
 mounted=()
-# What this run downloaded joins the release's packages, each whole or not at all.
-keep_downloads() {
-    local package name
-    for package in "$chroot_archives"/*.deb; do
-        [ -e "$package" ] || continue
-        name=${package##*/}
-        [ -e "$archives/$name" ] && continue
-        ln "$package" "$archives/$name" 2>/dev/null ||
-            { cp "$package" "$archives/.$name.$$" && mv "$archives/.$name.$$" "$archives/$name"; }
-    done
-}
 cleanup() {
     local index
     for ((index = ${#mounted[@]} - 1; index >= 0; index--)); do
         umount -l "${mounted[index]}" || true
     done
-    keep_downloads || true
     rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
@@ -70,11 +52,9 @@ for point in proc sys dev dev/pts dev/shm; do
     mount --bind "/$point" "$root/$point"
     mounted+=("$root/$point")
 done
-# apt locks its archives while it runs, so each run has its own, with the
-# release's packages downloaded before linked in (or copied, across file systems).
-mkdir -p "$chroot_archives/partial" "$root/out"
-find "$archives" -maxdepth 1 -name '*.deb' -exec cp -l -t "$chroot_archives" {} + 2>/dev/null ||
-    find "$archives" -maxdepth 1 -name '*.deb' -exec cp -t "$chroot_archives" {} +
+mkdir -p "$root/var/cache/apt/archives" "$root/out"
+mount --bind "$cache/$release-archives" "$root/var/cache/apt/archives"
+mounted+=("$root/var/cache/apt/archives")
 mount --bind "$output" "$root/out"
 mounted+=("$root/out")
 IFS=: read -r -a shared <<<"${SALTINO_CHROOT_SHARE:-}"
