@@ -15,7 +15,7 @@ toolchain=$here/mingw-w64-x86_64.cmake
 # shellcheck source=windows/toolchain-settings.sh
 source "$here/toolchain-settings.sh"
 
-qt_key=$(toolchain_key qt "$qt_source_version" "$toolchain" "${qt_options[@]}")
+qt_key=$(toolchain_key qt "$qt_source_version" "$toolchain:$here/$qt_patch" "${qt_options[@]}")
 jpeg_key=$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain" "${jpeg_options[@]}")
 if [ -d "/out/$qt_key" ] && [ -d "/out/$jpeg_key" ]; then
     exit 0
@@ -87,6 +87,7 @@ finish_stage() {
 
 if [ ! -d "/out/$qt_key" ]; then
     qt_folder=$(unpack_source "$qt_source" "$qt_source_version")
+    patch -d "$qt_folder" -p1 --quiet <"$here/$qt_patch"
     stage_build "$qt_key" "$qt_folder" "${qt_options[@]}"
     cp -r "$qt_folder/LICENSES" "/out/$qt_key.new$cache/$qt_key/licenses/"
     cp "$work/build-$qt_key/config.summary" "/out/$qt_key.new$cache/$qt_key/"

@@ -48,6 +48,11 @@ qt_options=(
     -DFEATURE_freetype=OFF
 )
 
+# Qt builds Gui file by file on Windows, not in batches (a unity build), and
+# so takes half as long again: this patch to Debian's source builds it in
+# batches but for Windows' own files, as Qt builds it on other platforms.
+qt_patch=qt-gui-unity-build.patch
+
 # libjpeg-turbo static, with its SIMD code: one user, the program, links it
 # in, and the zip has one DLL less to carry. The libjpeg 6b interface, as
 # Debian's libjpeg62-turbo has it; no TurboJPEG.
@@ -61,11 +66,14 @@ jpeg_options=(
 )
 
 # A cache folder's name: the package, its version without the epoch, and a
-# hash of the options and the toolchain file that built it.
+# hash of the options and of the files that shaped the build (a colon-separated
+# list: the toolchain file, and a patch where one is applied).
 toolchain_key() {
-    local name=$1 version=$2 toolchain_file=$3
+    local name=$1 version=$2 files=$3
     shift 3
-    local hash
-    hash=$({ printf '%s\n' "$@"; cat "$toolchain_file"; } | sha256sum | cut -c1-12)
+    local hash file
+    local -a shaping
+    IFS=: read -r -a shaping <<<"$files"
+    hash=$({ printf '%s\n' "$@"; for file in "${shaping[@]}"; do cat "$file"; done; } | sha256sum | cut -c1-12)
     echo "$name-${version#*:}-$hash"
 }

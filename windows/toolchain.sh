@@ -14,7 +14,7 @@ toolchain=$here/windows/mingw-w64-x86_64.cmake
 # shellcheck source=windows/toolchain-settings.sh
 source "$here/windows/toolchain-settings.sh"
 
-qt=$cache/$(toolchain_key qt "$qt_source_version" "$toolchain" "${qt_options[@]}")
+qt=$cache/$(toolchain_key qt "$qt_source_version" "$toolchain:$here/windows/$qt_patch" "${qt_options[@]}")
 jpeg=$cache/$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain" "${jpeg_options[@]}")
 if [ ! -d "$qt" ] || [ ! -d "$jpeg" ]; then
     if [ -n "$(git -C "$here" status --porcelain -- windows)" ]; then
