@@ -15,8 +15,7 @@ toolchain=$here/mingw-w64-x86_64.cmake
 # shellcheck source=windows/toolchain-settings.sh
 source "$here/toolchain-settings.sh"
 
-qt_key=$(toolchain_key qt "$qt_source_version" "$toolchain:$here/$qt_patch" "${qt_options[@]}")
-jpeg_key=$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain" "${jpeg_options[@]}")
+toolchain_keys "$here"
 if [ -d "/out/$qt_key" ] && [ -d "/out/$jpeg_key" ]; then
     exit 0
 fi

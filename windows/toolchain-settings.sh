@@ -77,3 +77,12 @@ toolchain_key() {
     hash=$({ printf '%s\n' "$@"; for file in "${shaping[@]}"; do cat "$file"; done; } | sha256sum | cut -c1-12)
     echo "$name-${version#*:}-$hash"
 }
+
+# Sets qt_key and jpeg_key, the cache folders' names, from the windows/ folder
+# at WINDOWS_FOLDER: the build machine and the chroot have it at two places.
+toolchain_keys() {
+    local windows=$1
+    local toolchain_file=$windows/mingw-w64-x86_64.cmake
+    qt_key=$(toolchain_key qt "$qt_source_version" "$toolchain_file:$windows/$qt_patch" "${qt_options[@]}")
+    jpeg_key=$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain_file" "${jpeg_options[@]}")
+}

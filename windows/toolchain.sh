@@ -10,12 +10,12 @@ shopt -s inherit_errexit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cache=${SALTINO_CACHE:-/var/cache/saltino}/windows
-toolchain=$here/windows/mingw-w64-x86_64.cmake
 # shellcheck source=windows/toolchain-settings.sh
 source "$here/windows/toolchain-settings.sh"
 
-qt=$cache/$(toolchain_key qt "$qt_source_version" "$toolchain:$here/windows/$qt_patch" "${qt_options[@]}")
-jpeg=$cache/$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain" "${jpeg_options[@]}")
+toolchain_keys "$here/windows"
+qt=$cache/$qt_key
+jpeg=$cache/$jpeg_key
 if [ ! -d "$qt" ] || [ ! -d "$jpeg" ]; then
     if [ -n "$(git -C "$here" status --porcelain -- windows)" ]; then
         echo "windows/ has changes that are not committed, which the chroot would not build" >&2
