@@ -23,9 +23,52 @@ WIDTH, HEIGHT = 1280, 1024
 # What libwayland prints of the protocol where WAYLAND_DEBUG asks it to: its
 # threads print a message in pieces that may interleave, but each piece names
 # an object (by @ or, from libwayland 1.23 on, by #) or starts with the time.
-# And the event that gives a client's surface the keyboard.
-PROTOCOL_LINE = re.compile(r".*(\[ *\d+\.\d+\]|\w[@#]\d+)")
-KEYBOARD_ENTER = re.compile(r"^\[ *\d+\.\d+\] .*\bwl_keyboard[@#]\d+\.enter\(", re.MULTILINE)
+# A report keeps the messages that tell where the keyboard is and what state
+# the desktop gives the window.
+PROTOCOL_LINE = re.compile(r"(?!.*\b(?:wl_keyboard|xdg_toplevel)[@#]\d+\.(?:enter|leave|configure)\()"
+                           r".*(\[ *\d+\.\d+\]|\w[@#]\d+)")
+# One message: whether the program sent it, its object's interface and
+# number, the message's name and its arguments.
+MESSAGE = re.compile(r"\[ *\d+\.\d+\] (?:\{[^}\n]*\} )?(?:discarded )?( -> )?(\w+)[@#](\d+)\.(\w+)\((.*)\)$",
+                     re.MULTILINE)
+NEW_CALLBACK = re.compile(r"new id wl_callback[@#](\d+)")
+
+
+def keyboard_activated(log):
+    """Whether the program's protocol log shows its window active as Qt sees
+    it, which is when Qt takes the window's shortcuts: the keyboard entered the
+    window and has not left it, and the roundtrip (wl_display.sync) that Qt
+    asks for then, or had asked for already, is answered. Only then does Qt
+    queue the window's activation, and so ahead of any key that comes later."""
+    open_syncs = set()
+    # The roundtrips whose answer activates the window; None while the window
+    # does not have the keyboard.
+    waiting = None
+    # Qt asks for its roundtrip as it takes the keyboard's entering, before it
+    # takes the desktop's next message.
+    asking = False
+    for sent, interface, number, message, arguments in MESSAGE.findall(log):
+        if sent:
+            created = NEW_CALLBACK.search(arguments)
+            if created and interface == "wl_display" and message == "sync":
+                open_syncs.add(created.group(1))
+                if asking:
+                    waiting.add(created.group(1))
+            elif created:
+                open_syncs.discard(created.group(1))
+            continue
+        if interface == "wl_callback" and message == "done":
+            open_syncs.discard(number)
+            if waiting is not None:
+                waiting.discard(number)
+            continue
+        asking = False
+        if interface == "wl_keyboard" and message == "enter":
+            waiting = set(open_syncs)
+            asking = True
+        elif interface == "wl_keyboard" and message == "leave":
+            waiting = None
+    return waiting is not None and not asking and not waiting
 
 
 # How far a pixel's brightness may move and be the same: mutter shades its
@@ -107,7 +150,7 @@ class NestedDesktop(CompositorSession):
         else:
             self.env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
             del self.env["DISPLAY"]
-            self.x.unreported = (PROTOCOL_LINE, "lines of the Wayland protocol")
+            self.x.unreported = (PROTOCOL_LINE, "other lines of the Wayland protocol")
         self.park_pointer()
 
     def command(self, reporter):
@@ -186,10 +229,10 @@ class NestedDesktop(CompositorSession):
         """Waits until the desktop has given the program's window the keyboard,
         which its keys then go to: where the program is an X client of the
         desktop, until the desktop has made its window the active one; where it
-        is a Wayland client, until its protocol log shows the keyboard entering."""
+        is a Wayland client, until its protocol log shows the window active."""
         if not self.xwayland:
-            self.wait_until(lambda: KEYBOARD_ENTER.search(self.x.program_output()),
-                            "the desktop giving the program's window the keyboard")
+            self.wait_until(lambda: keyboard_activated(self.x.program_output()),
+                            "the desktop giving the program's window the keyboard, and Qt making it active")
             return
         program = str(self.x.program.pid)
         self.ask_until(["xdotool", "getactivewindow", "getwindowpid"], lambda output: output.strip() == program,
