@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 
 #include <cmath>
 

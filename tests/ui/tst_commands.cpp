@@ -1,9 +1,10 @@
-#include <QtTest>
+#include <QTest>
 
 #include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include "Application.h"

@@ -1,4 +1,4 @@
-#include <QtTest>
+#include <QTest>
 
 #include "DispatchPolicy.h"
 #include "PaintBox.h"
