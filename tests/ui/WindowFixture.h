@@ -36,11 +36,26 @@ inline int CountOtherThan(const QImage& image, QRgb colour)
 }
 
 // Shows a new main window and lets its first run, which starts when the window
-// is activated, draw for the given time.
+// is activated, draw for the given time, or stop at its first hand-over. The
+// time counts from the run's first step: a busy machine may take longer than
+// that to activate the window.
 inline std::unique_ptr<TForm1> ShowWindowAndRunFor(int milliseconds)
 {
     auto window = std::make_unique<TForm1>();
-    QTimer::singleShot(milliseconds, [] { PlotState.StopFlag = true; });
+    QTimer stop;
+    stop.setSingleShot(true);
+    stop.callOnTimeout([] { PlotState.StopFlag = true; });
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (PlotRunActive() && PlotState.StepCount > 0) {
+            watch.stop();
+            stop.start(milliseconds);
+        }
+    });
+    if (milliseconds == 0)
+        stop.start(0);
+    else
+        watch.start(1);
     window->Show();
     if (!QTest::qWaitForWindowActive(window.get()))
         return nullptr;
