@@ -19,6 +19,11 @@ jpeg_source_version=1:2.1.5-4
 # - FreeType is off, since Windows draws text with DirectWrite or GDI.
 # - This Qt's DirectWrite font code does not build without Direct2D: only
 #   Direct2D 1.1, which the direct2d platform plugin needs, is off.
+# - HarfBuzz is off: the program's captions and read-outs are in Latin
+#   letters, which need no OpenType shaping, and Qt lays them out with the
+#   font's own advances.
+# - Gui's PDF writer, its Markdown and ODF formats and QMovie, which nothing
+#   of the program uses, are off.
 # Debian keeps the host Qt's CMake packages in the multiarch folder, where a
 # cross build would not look.
 qt_options=(
@@ -46,6 +51,12 @@ qt_options=(
     -DFEATURE_tabletevent=OFF
     -DFEATURE_jpeg=OFF
     -DFEATURE_freetype=OFF
+    -DFEATURE_harfbuzz=OFF
+    -DFEATURE_pdf=OFF
+    -DFEATURE_textodfwriter=OFF
+    -DFEATURE_textmarkdownreader=OFF
+    -DFEATURE_textmarkdownwriter=OFF
+    -DFEATURE_movie=OFF
 )
 
 # Qt builds Gui file by file on Windows, not in batches (a unity build), and
