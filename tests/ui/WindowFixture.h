@@ -35,6 +35,13 @@ inline int CountOtherThan(const QImage& image, QRgb colour)
     return count;
 }
 
+// Whether a run is under way and has taken its first step: a run starts when
+// the desktop activates the window, which a busy machine may take a while to do.
+inline bool RunHasStepped()
+{
+    return PlotRunActive() && PlotState.StepCount > 0;
+}
+
 // Shows a new main window and lets its first run, which starts when the window
 // is activated, draw for the given time, or stop at its first hand-over. The
 // time counts from the run's first step: a busy machine may take longer than
@@ -47,7 +54,7 @@ inline std::unique_ptr<TForm1> ShowWindowAndRunFor(int milliseconds)
     stop.callOnTimeout([] { PlotState.StopFlag = true; });
     QTimer watch;
     watch.callOnTimeout([&] {
-        if (PlotRunActive() && PlotState.StepCount > 0) {
+        if (RunHasStepped()) {
             watch.stop();
             stop.start(milliseconds);
         }

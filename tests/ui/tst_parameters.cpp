@@ -78,7 +78,7 @@ std::unique_ptr<TForm1> RunWith(int delay, During&& during)
     std::int32_t stepsAtCall = -1;
     QTimer watch;
     watch.callOnTimeout([&] {
-        if (!PlotRunActive() || PlotState.StepCount == 0)
+        if (!RunHasStepped())
             return;
         if (stepsAtCall < 0) {
             during(shown);
