@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFont>
 #include <QPointer>
+#include <QString>
+#include <QWidget>
 
 #include "Accessibility.h"
 #include "LocaleSettings.h"

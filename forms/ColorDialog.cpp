@@ -1,5 +1,8 @@
 #include "ColorDialog.h"
 
+#include <QDialog>
+#include <QWidget>
+
 #include "ColourPicker.h"
 
 ColorDialog::ColorDialog(QObject* parent) : QObject(parent)

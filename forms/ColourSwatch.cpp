@@ -1,6 +1,12 @@
 #include "ColourSwatch.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
+#include <QPen>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
 
 #include "SystemColours.h"
 

@@ -1,7 +1,11 @@
 #include "GroupBox.h"
 
+#include <QFontMetrics>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRect>
 #include <QStyle>
+#include <QWidget>
 
 namespace {
 

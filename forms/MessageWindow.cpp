@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QString>
 
 #include "Application.h"
 #include "DialogTitleBar.h"

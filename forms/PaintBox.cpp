@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSize>
+#include <QSizeF>
 
 #include "DesktopColours.h"
 

@@ -1,7 +1,11 @@
 #include "PictureBox.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QIODevice>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QString>
 
 #include <cmath>
 

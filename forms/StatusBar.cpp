@@ -1,7 +1,10 @@
 #include "StatusBar.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSizeGrip>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>

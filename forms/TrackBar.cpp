@@ -1,7 +1,9 @@
 #include "TrackBar.h"
 
+#include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include <QObject>
 #include <QTest>
 
 #include <bit>

@@ -3,9 +3,11 @@
 #include <QClipboard>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRgb>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QWidget>
 
 #include "Application.h"
 #include "Clipboard.h"

@@ -1,9 +1,14 @@
 #include <QTest>
 
+#include <QApplication>
+#include <QColor>
 #include <QDialog>
 #include <QFile>
+#include <QObject>
+#include <QPalette>
 #include <QPushButton>
 #include <QSet>
+#include <QString>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 

@@ -1,12 +1,22 @@
 #include <QTest>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QObject>
+#include <QPalette>
+#include <QPoint>
 #include <QRadioButton>
+#include <QRect>
+#include <QRgb>
+#include <QSize>
 #include <QSizeGrip>
 #include <QSlider>
+#include <QString>
+#include <QWidget>
 
 #include "Application.h"
 #include "OrbitModel.h"

@@ -1,5 +1,8 @@
 #include <QTest>
 
+#include <QObject>
+#include <QString>
+
 #include <cstdlib>
 #include <limits>
 

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLocale>
+#include <QString>
 #include <QStyle>
 #include <QStyleOptionSlider>
 

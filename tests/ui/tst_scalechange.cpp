@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include <QElapsedTimer>
+
 #include "DispatchPolicy.h"
 #include "PaintBox.h"
 #include "StatusBar.h"

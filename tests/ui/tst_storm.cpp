@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPushButton>
 
