@@ -66,8 +66,7 @@ styles\\qmodernwindowsstyle.dll), under the GNU LGPL version 3
 ($qt_source\\LICENSES\\LGPL-3.0-only.txt); the code of others that it holds
 is listed in $qt_source\\copyright. Built, unmodified, from Debian's source
 package $qt_source $qt_source_version (apt-get source $qt_source=$qt_source_version
-on Debian 13, or https://snapshot.debian.org/package/$qt_source/${qt_source_version//+/%2B}/)
-with the options in windows/toolchain-settings.sh of Saltino's source.
+on Debian 13, or from Debian's archive of past versions) with the options in windows/toolchain-settings.sh of Saltino's source.
 You may replace these DLLs with your own build of that source.
 
 libjpeg-turbo, linked into Saltino.exe: see $jpeg_source\\copyright. From

@@ -7,6 +7,8 @@
 # kept in /var/cache/saltino/chroots (SALTINO_CACHE in place of
 # /var/cache/saltino where it is set) for a week, beside the packages apt has
 # downloaded into it; each run unpacks a new copy and throws it away after.
+# The packages come from the mirror this machine's apt uses, or SALTINO_MIRROR
+# (debian-mirror.sh).
 # Folders that SALTINO_CHROOT_SHARE names (separated by colons) are bound
 # read-only at the same place inside.
 set -euo pipefail
@@ -18,7 +20,7 @@ output=$(realpath "$2")
 shift 2
 
 cache=${SALTINO_CACHE:-/var/cache/saltino}/chroots
-mirror=http://deb.debian.org/debian
+mirror=$("$here/tests/package/debian-mirror.sh")
 case "$release" in
 unstable | sid)
     # The unstable suite served here may carry a Release file past its
@@ -30,11 +32,15 @@ esac
 
 base=$cache/$release.tar
 mkdir -p "$cache/$release-archives/partial"
+# Two runs at once make the base system once, one after the other.
+exec {lock}>"$cache/$release.lock"
+flock "$lock"
 if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
-    echo "Making the $release base system in $base"
+    echo "Making the $release base system in $base from $mirror"
     mmdebstrap --variant=buildd --include=git,ca-certificates "$release" "$cache/$release.new.tar" "$sources"
     mv "$cache/$release.new.tar" "$base"
 fi
+flock -u "$lock"
 
 root=$(mktemp -d /var/tmp/saltino-chroot.XXXXXX)
 mounted=()

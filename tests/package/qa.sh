@@ -15,7 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 output=$(mkdir -p "$1" && realpath "$1")
 chroot_run=$here/debian-chroot.sh
-mirror=http://deb.debian.org/debian
+mirror=$("$here/debian-mirror.sh")
 summary=$output/summary.txt
 # Each check starts from an empty folder: reprotest wants its store empty,
 # and nothing an earlier run left is checked again.
