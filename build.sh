@@ -91,6 +91,37 @@ windows_program() {
         /build/saltino/windows/build-program.sh "$qt" "$jpeg" /out "$@"
 }
 
+# stage NAME COMMAND...: runs one stage of the command, timed; a failing
+# stage ends the command. The table of the stages, their times and their
+# outcomes is printed at the end, whatever the outcome.
+stage_rows=()
+stage() {
+    local name=$1 started=$SECONDS status
+    shift
+    echo "=== $name"
+    set +e
+    (set -e && "$@")
+    status=$?
+    set -e
+    stage_rows+=("$name|$((SECONDS - started))|$status")
+    return "$status"
+}
+
+stage_table() {
+    local row name seconds status total=0 outcome
+    [ ${#stage_rows[@]} -gt 0 ] || return 0
+    echo
+    printf '%-44s %11s  %s\n' stage time outcome
+    for row in "${stage_rows[@]}"; do
+        IFS='|' read -r name seconds status <<<"$row"
+        total=$((total + seconds))
+        if [ "$status" -eq 0 ]; then outcome=passed; else outcome="FAILED (status $status)"; fi
+        printf '%-44s %4d min %02d s  %s\n' "$name" $((seconds / 60)) $((seconds % 60)) "$outcome"
+    done
+    printf '%-44s %4d min %02d s  on %d cores\n' total $((total / 60)) $((total % 60)) "$(nproc)"
+}
+trap stage_table EXIT
+
 suite() {
     local dir=$1
     shift
@@ -105,22 +136,26 @@ run)
     exec "$build_dir/ui/saltino"
     ;;
 test)
-    install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
+    stage "the packages the tests need" install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
     # The x87 build, as the program ships, and the reference that the
     # software type is compared with bit for bit, here, on the other
     # processor families and on an x86-64 without the fused multiply-add.
-    suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
-    package trixie
+    stage "suite: x87, as the program ships" \
+        suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
+    stage "Debian package, here and on Debian 13" package trixie
     # The Windows program from the same source, built and tested under Wine.
-    windows_program --test
+    stage "Qt and libjpeg-turbo for Windows" as_root "$here/windows/toolchain.sh"
+    stage "Windows program, tested under Wine" windows_program --test
     # The whole suite once more with the software extended arithmetic, which
     # must draw the same figure bit for bit.
-    suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
+    stage "suite: software type" \
+        suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
     # The whole suite once more as the program ships, under AddressSanitizer
     # and UndefinedBehaviorSanitizer; any report fails it.
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
+        stage "suite: x87 under the sanitizers" \
         suite "$build_dir-sanitizers" -USALTINO_SOFT_EXTENDED -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
     ;;
 windows)
