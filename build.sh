@@ -25,7 +25,7 @@ test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib pyt
                weston wl-clipboard qt6-wayland man-db fontconfig mutter kwin-wayland kwin-style-breeze xwayland
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
                g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
-               mmdebstrap)
+               mmdebstrap gdb)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 qa_packages=(mmdebstrap piuparts git)
 windows_packages=(mmdebstrap git)
@@ -54,19 +54,23 @@ committed_tree() {
     echo "$tree"
 }
 
-# The Debian package built from the committed tree and checked, on this
-# machine and in a clean chroot of each other release named.
-package() {
-    local tree output=$build_dir-package
+# package_here [--nocheck]: the Debian package built from the committed tree
+# and checked on this machine.
+package_here() {
+    local tree output=$build_dir-package/$release
     tree=$(committed_tree)
     rm -rf "$output"
-    "$here/tests/package/check-package.sh" "$tree" "$output/$release"
+    "$here/tests/package/check-package.sh" "$tree" "$output" "$@"
     rm -rf "$(dirname "$tree")"
-    for other in "$@"; do
-        [ "$other" = "$release" ] && continue
-        as_root "$here/tests/package/debian-chroot.sh" "$other" "$output/$other" \
-            /build/saltino/tests/package/check-package.sh /build/saltino /out
-    done
+}
+
+# package_on RELEASE [--build-only]: the same in a clean chroot of RELEASE.
+package_on() {
+    local other=$1
+    shift
+    rm -rf "$build_dir-package/$other"
+    as_root "$here/tests/package/debian-chroot.sh" "$other" "$build_dir-package/$other" \
+        /build/saltino/tests/package/check-package.sh /build/saltino /out "$@"
 }
 
 # build DIRECTORY [CMAKE OPTION...]; every option the suite depends on is
@@ -91,42 +95,13 @@ windows_program() {
         /build/saltino/windows/build-program.sh "$qt" "$jpeg" /out "$@"
 }
 
-# stage NAME COMMAND...: runs one stage of the command, timed; a failing
-# stage ends the command. The table of the stages, their times and their
-# outcomes is printed at the end, whatever the outcome.
-stage_rows=()
-stage() {
-    local name=$1 started=$SECONDS status
-    shift
-    echo "=== $name"
-    set +e
-    (set -e && "$@")
-    status=$?
-    set -e
-    stage_rows+=("$name|$((SECONDS - started))|$status")
-    return "$status"
-}
-
-stage_table() {
-    local row name seconds status total=0 outcome
-    [ ${#stage_rows[@]} -gt 0 ] || return 0
-    echo
-    printf '%-44s %11s  %s\n' stage time outcome
-    for row in "${stage_rows[@]}"; do
-        IFS='|' read -r name seconds status <<<"$row"
-        total=$((total + seconds))
-        if [ "$status" -eq 0 ]; then outcome=passed; else outcome="FAILED (status $status)"; fi
-        printf '%-44s %4d min %02d s  %s\n' "$name" $((seconds / 60)) $((seconds % 60)) "$outcome"
-    done
-    printf '%-44s %4d min %02d s  on %d cores\n' total $((total / 60)) $((total % 60)) "$(nproc)"
-}
-trap stage_table EXIT
-
+# suite DIRECTORY LEFT_OUT [CMAKE OPTION...]: a whole build with every test
+# but those whose names match LEFT_OUT (a regular expression; none where empty).
 suite() {
-    local dir=$1
-    shift
+    local dir=$1 left_out=$2
+    shift 2
     build "$dir" -DBUILD_TESTING=ON -DSALTINO_DESKTOP_TESTS=ON -DSALTINO_BUILD_BENCHMARK=OFF "$@"
-    (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
+    (cd "$dir" && ctest --output-on-failure --no-tests=error --parallel "$(nproc)" ${left_out:+--exclude-regex "$left_out"})
 }
 
 case "${1:-}" in
@@ -136,27 +111,50 @@ run)
     exec "$build_dir/ui/saltino"
     ;;
 test)
+    stage_logs=$build_dir-stages
+    rm -rf "$stage_logs"
+    mkdir -p "$stage_logs"
+    # shellcheck source=tests/stages.sh
+    source "$here/tests/stages.sh"
+    trap stage_table EXIT
     stage "the packages the tests need" install_missing "${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}"
+    # Qt for Windows is the longest build and needs nothing of the others:
+    # it takes what the processors have to spare beside them, at the lowest
+    # priority, where nothing else waits for it.
+    stage_beside "Qt and libjpeg-turbo for Windows, at the lowest priority" \
+        as_root chrt --idle 0 ionice -c 3 "$here/windows/toolchain.sh"
     # The x87 build, as the program ships, and the reference that the
     # software type is compared with bit for bit, here, on the other
     # processor families and on an x86-64 without the fused multiply-add.
     stage "suite: x87, as the program ships" \
-        suite "$build_dir" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
-    stage "Debian package, here and on Debian 13" package trixie
-    # The Windows program from the same source, built and tested under Wine.
-    stage "Qt and libjpeg-turbo for Windows" as_root "$here/windows/toolchain.sh"
-    stage "Windows program, tested under Wine" windows_program --test
+        suite "$build_dir" "" -DSALTINO_SOFT_EXTENDED=OFF -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=ON
     # The whole suite once more with the software extended arithmetic, which
-    # must draw the same figure bit for bit.
-    stage "suite: software type" \
-        suite "$build_dir-soft" -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=OFF -DSALTINO_FINGERPRINT_TESTS=OFF
-    # The whole suite once more as the program ships, under AddressSanitizer
-    # and UndefinedBehaviorSanitizer; any report fails it.
+    # must draw the same figure bit for bit, under AddressSanitizer and
+    # UndefinedBehaviorSanitizer, where any report fails it: the arithmetic of
+    # every processor without an x87, and the program's every path, checked.
+    # It leaves out what would prove nothing new here: the start race, which
+    # is the same whatever the arithmetic, while every other end-to-end test
+    # starts the program under the sanitizers too, and GNOME's and KDE's
+    # desktops, where the window is the same as on weston and under Xvfb, on
+    # which the software type's drawing is held against the engine's.
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
-        stage "suite: x87 under the sanitizers" \
-        suite "$build_dir-sanitizers" -USALTINO_SOFT_EXTENDED -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
+        stage "suite: software type, under the sanitizers" \
+        suite "$build_dir-checked" '^e2e_(only_client|gnome|kde)$' \
+        -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
+    # The package as Debian 12 builds it; its build-time tests are those that
+    # the x87 suite has just run on this same system.
+    stage "Debian package, here" package_here --nocheck
+    # Debian 13's check of the package, and a break on unstable before it
+    # reaches Debian: unstable's Qt and compilers build the package and run
+    # its build-time tests. Both run beside the Windows program, in chroots.
+    stage_beside "Debian package, on unstable: build and lintian" package_on unstable --build-only
+    stage_beside "Debian package, on Debian 13" package_on trixie
+    stage_join "Qt and libjpeg-turbo for Windows, at the lowest priority"
+    stage "Windows program, tested under Wine" windows_program --test
+    stage_join "Debian package, on Debian 13"
+    stage_join "Debian package, on unstable: build and lintian"
     ;;
 windows)
     install_missing "${windows_packages[@]}"

@@ -44,12 +44,18 @@ flock -u "$lock"
 
 root=$(mktemp -d /var/tmp/saltino-chroot.XXXXXX)
 mounted=()
+archives=
 cleanup() {
     local index
     for ((index = ${#mounted[@]} - 1; index >= 0; index--)); do
         umount -l "${mounted[index]}" || true
     done
     rm -rf --one-file-system "$root"
+    if [ -n "$archives" ]; then
+        flock "$lock"
+        find "$archives/new" -maxdepth 1 -name '*.deb' -exec cp -n {} "$cache/$release-archives/" \;
+        rm -rf "$archives"
+    fi
 }
 trap cleanup EXIT
 
@@ -58,8 +64,13 @@ for point in proc sys dev dev/pts dev/shm; do
     mount --bind "/$point" "$root/$point"
     mounted+=("$root/$point")
 done
-mkdir -p "$root/var/cache/apt/archives" "$root/out"
-mount --bind "$cache/$release-archives" "$root/var/cache/apt/archives"
+# Packages downloaded before are there at once; what this run downloads goes
+# to a layer of its own, so that chroots of one release may run at once, each
+# with its own apt lock, and joins the cache once the run ends.
+archives=$(mktemp -d /var/tmp/saltino-archives.XXXXXX)
+mkdir -p "$archives/new" "$archives/work" "$root/var/cache/apt/archives" "$root/out"
+mount -t overlay overlay -o "lowerdir=$cache/$release-archives,upperdir=$archives/new,workdir=$archives/work" \
+    "$root/var/cache/apt/archives"
 mounted+=("$root/var/cache/apt/archives")
 mount --bind "$output" "$root/out"
 mounted+=("$root/out")
