@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -130,6 +131,8 @@ ColourPicker::ColourPicker(ColourValue colour, const ColorDialog::CustomColours&
         ++row;
     }
     preview = new QLabel(definition);
+    preview->setObjectName(QStringLiteral("Preview"));
+    preview->setAutoFillBackground(true);
     preview->setMinimumSize(64, 40);
     preview->setFrameStyle(QFrame::Box);
     defining->addWidget(preview, 0, 2, 3, 1);
@@ -164,7 +167,9 @@ void ColourPicker::Choose(ColourValue colour)
 void ColourPicker::ShowChosen(ColourValue colour)
 {
     chosen = colour;
-    preview->setStyleSheet(QStringLiteral("background: %1").arg(ColourToQColor(chosen).name()));
+    QPalette shown = preview->palette();
+    shown.setColor(preview->backgroundRole(), ColourToQColor(chosen));
+    preview->setPalette(shown);
     swatches->setExclusive(false);
     for (QAbstractButton* swatch : swatches->buttons())
         swatch->setChecked(false);

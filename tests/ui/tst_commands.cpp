@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRgb>
@@ -404,6 +405,8 @@ private slots:
         WithDialog<ColourPicker>([&](ColourPicker* picker) {
             define(picker, 0x12, 0x34, 0x56);
             QCOMPARE(picker->Chosen(), 0x563412);
+            const QImage preview = picker->findChild<QLabel*>(QStringLiteral("Preview"))->grab().toImage();
+            QCOMPARE(preview.pixel(preview.rect().center()), qRgb(0x12, 0x34, 0x56));
             PressOk(picker);
         });
         Click(window.get(), "Button4");
