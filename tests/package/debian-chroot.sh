@@ -42,14 +42,12 @@ if [ ! -s "$base" ] || [ -n "$(find "$base" -mtime +7)" ]; then
 fi
 flock -u "$lock"
 
+# shellcheck source=tests/package/mounts.sh
+source "$here/tests/package/mounts.sh"
 root=$(mktemp -d /var/tmp/saltino-chroot.XXXXXX)
-mounted=()
 archives=
 cleanup() {
-    local index
-    for ((index = ${#mounted[@]} - 1; index >= 0; index--)); do
-        umount -l "${mounted[index]}" || true
-    done
+    unmount_all
     rm -rf --one-file-system "$root"
     if [ -n "$archives" ]; then
         flock "$lock"
@@ -60,25 +58,19 @@ cleanup() {
 trap cleanup EXIT
 
 tar -C "$root" -xf "$base"
-for point in proc sys dev dev/pts dev/shm; do
-    mount --bind "/$point" "$root/$point"
-    mounted+=("$root/$point")
-done
+bind_system "$root"
 # Packages downloaded before are there at once; what this run downloads goes
 # to a layer of its own, so that chroots of one release may run at once, each
 # with its own apt lock, and joins the cache once the run ends.
 archives=$(mktemp -d /var/tmp/saltino-archives.XXXXXX)
 mkdir -p "$archives/new" "$archives/work" "$root/var/cache/apt/archives" "$root/out"
-mount -t overlay overlay -o "lowerdir=$cache/$release-archives,upperdir=$archives/new,workdir=$archives/work" \
+mount_for_chroot -t overlay overlay -o "lowerdir=$cache/$release-archives,upperdir=$archives/new,workdir=$archives/work" \
     "$root/var/cache/apt/archives"
-mounted+=("$root/var/cache/apt/archives")
-mount --bind "$output" "$root/out"
-mounted+=("$root/out")
+mount_for_chroot --bind "$output" "$root/out"
 IFS=: read -r -a shared <<<"${SALTINO_CHROOT_SHARE:-}"
 for folder in "${shared[@]}"; do
     mkdir -p "$root$folder"
-    mount --bind -o ro "$folder" "$root$folder"
-    mounted+=("$root$folder")
+    mount_for_chroot --bind -o ro "$folder" "$root$folder"
 done
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 # Downloaded packages stay for the next run; no service starts inside.

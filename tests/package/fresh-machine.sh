@@ -16,23 +16,18 @@ output=$(realpath "$2")
 cpus=${3:-0-$(($(nproc --all) - 1))}
 mirror=$("$here/tests/package/debian-mirror.sh")
 
+# shellcheck source=tests/package/mounts.sh
+source "$here/tests/package/mounts.sh"
 root=$(mktemp -d /var/tmp/saltino-fresh.XXXXXX)
-mounted=()
 cleanup() {
-    local index
-    for ((index = ${#mounted[@]} - 1; index >= 0; index--)); do
-        umount -l "${mounted[index]}" || true
-    done
+    unmount_all
     rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
 
 mmdebstrap --variant=important "$release" "$root" \
     "deb $mirror $release main" "deb $mirror $release-updates main"
-for point in proc sys dev dev/pts dev/shm; do
-    mount --bind "/$point" "$root/$point"
-    mounted+=("$root/$point")
-done
+bind_system "$root"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 mkdir -p "$root/build"
 git clone --quiet --no-hardlinks "$here" "$root/build/saltino"
