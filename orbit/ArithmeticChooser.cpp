@@ -60,6 +60,7 @@ void ArithmeticChooser::EndSample(double rate)
         next = Other(next);
         return;
     }
+    measuredRate = bestRate;
     // A tie goes to the x87, whose pace holds whatever else the core does.
     next = bestRate[IndexOf(Arithmetic::Software)] > bestRate[IndexOf(Arithmetic::X87)] ? Arithmetic::Software
                                                                                      : Arithmetic::X87;

@@ -45,6 +45,10 @@ public:
     // What the segment just stepped with Next() took.
     void Stepped(std::int64_t steps, Clock::duration time);
 
+    // The best sample's rate, in steps a second, in the latest trial that
+    // has ended; 0 before the first has.
+    double MeasuredRate(Arithmetic arithmetic) const { return measuredRate[IndexOf(arithmetic)]; }
+
 private:
     explicit ArithmeticChooser(Arithmetic first, bool race) : next(first), race(race) {}
 
@@ -59,4 +63,5 @@ private:
     int samples = 0;
     bool trial = true;
     std::array<double, 2> bestRate{};
+    std::array<double, 2> measuredRate{};
 };

@@ -5,8 +5,8 @@
 #include <type_traits>
 
 #include "ErrorFree.h"
+#include "ExactStep.h"
 #include "Extended.h"
-#include "FusedStep.h"
 #include "QuickStep.h"
 
 // A sign function of the map: -1 or +1 by the sign of its argument.
@@ -36,66 +36,27 @@ void InitPlotState(std::int32_t width, std::int32_t height);
 // One step of x <- y - f(x)*sqrt|b*x - c|, y <- a - x in extended precision.
 void StepOrbit();
 
-// The software type's arithmetic is fused wherever the operands allow it, on
-// the hardware's doubles where they round once for each operation.
+// The software type takes its quick path on the hardware's doubles, where
+// they round once for each operation.
 template <typename Real>
-inline constexpr bool Fused = std::is_same_v<Real, SoftExtended> && ErrorFree::DoublesRoundOnce;
-
-// The arithmetic of one step, given the sign t = f(x), in the type itself.
-template <typename Real>
-inline void GeneralMapStep(double a, double b, double c, int t, double& x, double& y)
-{
-    const double oldX = x;
-    const Real root = Sqrt(Abs(Real(b) * oldX - c));
-    x = static_cast<double>(y - t * root);
-    y = static_cast<double>(Real(a) - oldX);
-}
-
-// The software step where the quick one is not certain of its answer: out of
-// the run's loop, which it would only crowd. It takes and gives values, so
-// that the loop can keep x and y in registers.
-struct StepResult {
-    double x;
-    double y;
-};
-
-[[gnu::cold, gnu::noinline]] inline StepResult ExactSoftMapStep(double a, double b, double c, int t, double x, double y)
-{
-    if (!FusedStep::MapStep(a, b, c, t, x, y))
-        GeneralMapStep<SoftExtended>(a, b, c, t, x, y);
-    return {x, y};
-}
+inline constexpr bool Quick = std::is_same_v<Real, SoftExtended> && ErrorFree::DoublesRoundOnce;
 
 // The arithmetic of one step, given the sign t = f(x): the new x uses the old
 // y and the new y the old x; only the two results are rounded to double. The
-// software type takes the fused multiply-add with Fma, which the caller's
-// processor must then have.
+// software type takes its quick step first, and the fused multiply-add with
+// Fma, which the caller's processor must then have.
 template <typename Real = Extended, bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline void MapStep(double a, double b, double c, int t, double& x, double& y)
 {
-    if constexpr (Fused<Real>) {
+    if constexpr (Quick<Real>) {
         if (!QuickStep::MapStep<Fma>(a, b, c, t, x, y)) [[unlikely]] {
             const StepResult exact = ExactSoftMapStep(a, b, c, t, x, y);
             x = exact.x;
             y = exact.y;
         }
     } else {
-        GeneralMapStep<Real>(a, b, c, t, x, y);
+        ExactMapStep<Real>(a, b, c, t, x, y);
     }
-}
-
-// The general software type's rounding of the product, out of the run's
-// loop, with the offset as a value for the same reason as the step's.
-struct OffsetResult {
-    std::int64_t offset;
-    bool valid;
-};
-
-[[gnu::cold, gnu::noinline]] inline OffsetResult GeneralSoftScaledOffset(double zoom, double v)
-{
-    OffsetResult result{};
-    result.valid = TryRoundToInt64(SoftExtended(zoom) * v, result.offset);
-    return result;
 }
 
 // Where a coordinate is drawn: the extended product Zoom*v rounded to a 64-bit
@@ -103,12 +64,12 @@ struct OffsetResult {
 template <typename Real = Extended>
 [[gnu::always_inline]] inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
-    if constexpr (Fused<Real>) {
-        if (FusedStep::ScaledOffset(zoom, v, offset)) [[likely]]
+    if constexpr (Quick<Real>) {
+        if (QuickStep::ScaledOffset(zoom, v, offset)) [[likely]]
             return true;
-        const OffsetResult general = GeneralSoftScaledOffset(zoom, v);
-        offset = general.offset;
-        return general.valid;
+        const OffsetResult exact = ExactSoftScaledOffset(zoom, v);
+        offset = exact.offset;
+        return exact.valid;
     } else {
         return TryRoundToInt64(Real(zoom) * v, offset);
     }
@@ -138,7 +99,7 @@ inline double BXMinusC(double b, double x, double c)
 template <typename Real = Extended>
 inline int SignOfXMinusC(double x, double c)
 {
-    if constexpr (Fused<Real>)
+    if constexpr (Quick<Real>)
         if (std::isfinite(c)) [[likely]]
             return x >= c ? 1 : -1;
     return SignOf(XMinusC<Real>(x, c));
@@ -147,10 +108,9 @@ inline int SignOfXMinusC(double x, double c)
 template <typename Real = Extended>
 inline int SignOfBXMinusC(double b, double x, double c)
 {
-    if constexpr (Fused<Real>) {
-        bool negative;
-        if (QuickStep::BXMinusCNegative(b, x, c, negative) || FusedStep::BXMinusCNegative(b, x, c, negative))
-            [[likely]]
+    if constexpr (Quick<Real>) {
+        bool negative = false;
+        if (QuickStep::BXMinusCNegative(b, x, c, negative)) [[likely]]
             return negative ? -1 : 1;
     }
     return SignOf(BXMinusC<Real>(b, x, c));

@@ -9,7 +9,9 @@
 #include "Extended.h"
 #include "OrbitModel.h"
 #include "PlotHost.h"
+#include "QuickStep.h"
 #include "RuntimeFma.h"
+#include "X87Step.h"
 
 namespace {
 
@@ -26,6 +28,8 @@ constexpr bool SoftwareInRun = SALTINO_SOFT_EXTENDED || ErrorFree::DoublesRoundO
 
 std::optional<Arithmetic> forcedArithmetic;
 std::array<std::int64_t, 2> stepsWith{};
+std::int64_t exactSoftwareSteps = 0;
+std::array<double, 2> measuredRates{};
 
 // Without the fused multiply-add the software step takes nine times the
 // x87's instructions, and never keeps its pace.
@@ -149,23 +153,30 @@ void ShowLabel()
         ShowFormulaLabel(LabelBxc);
 }
 
-// The rest of a step: the counter wraps, and the point is drawn in its colour
-// at Zoom*x and Zoom*y, each product extended and rounded to a 64-bit integer
-// whose low 32 bits count.
-template <bool RepaintEachPoint, typename Real>
-[[gnu::always_inline]] inline void DrawPoint(const View& view, double x, double y, std::int32_t& count, PlotHost& host)
+// Where the point of x, y is drawn from the centre: Zoom*x and Zoom*y, each
+// product extended and rounded to a 64-bit integer; false where a rounding
+// is an invalid operation.
+struct Offsets {
+    std::int64_t column;
+    std::int64_t row;
+};
+
+template <typename Real>
+[[gnu::always_inline]] inline bool PointOffsets(double zoom, double x, double y, Offsets& offsets)
 {
-    if (count == StepCountLimit)
-        count = 0;
-    std::int64_t roundedColumn;
-    std::int64_t roundedRow;
-    const bool columnValid = ScaledOffset<Real>(view.zoom, x, roundedColumn);
-    const bool rowValid = ScaledOffset<Real>(view.zoom, y, roundedRow);
-    if (!(columnValid && rowValid)) [[unlikely]]
-        StoreAndRaise(x, y, count);
+    const bool columnValid = ScaledOffset<Real>(zoom, x, offsets.column);
+    const bool rowValid = ScaledOffset<Real>(zoom, y, offsets.row);
+    return columnValid && rowValid;
+}
+
+// The rest of a step: the point is drawn in its colour at its offsets, whose
+// low 32 bits count.
+template <bool RepaintEachPoint>
+[[gnu::always_inline]] inline void DrawPoint(const View& view, const Offsets& offsets, std::int32_t count, PlotHost& host)
+{
     const auto low32 = [](std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(value)); };
-    const std::int32_t pixelColumn = WrappingAdd(low32(roundedColumn), view.centreX);
-    const std::int32_t pixelRow = WrappingAdd(low32(roundedRow), view.centreY);
+    const std::int32_t pixelColumn = WrappingAdd(low32(offsets.column), view.centreX);
+    const std::int32_t pixelRow = WrappingAdd(low32(offsets.row), view.centreY);
     WritePixel(view.target, pixelColumn, pixelRow, PointColour(count));
     if constexpr (RepaintEachPoint)
         host.PointDrawn(pixelColumn, pixelRow);
@@ -173,30 +184,117 @@ template <bool RepaintEachPoint, typename Real>
 
 enum class Outcome { DispatchDue, Stopped };
 
+// The orbit as an arithmetic steps it between two dispatches, x and y in
+// registers. Each counts the steps it takes, so that what the run reports is
+// what ran. What it keeps in memory is an object of its own, apart from the
+// stepper, so that the stepper's registers stay registers.
+template <typename Real, bool Fma>
+class Stepper;
+
+#if SALTINO_X87
+template <>
+class Stepper<long double, false> {
+public:
+    static constexpr Arithmetic Steps = Arithmetic::X87;
+    using Memory = X87Orbit::Memory;
+
+    explicit Stepper(Memory& memory) : orbit(memory) {}
+    double X() const { return orbit.X(); }
+    double Y() const { return orbit.Y(); }
+    [[gnu::always_inline]] void StepBySignOfX(const Parameters&) { orbit.StepBySignOfX(); }
+    [[gnu::always_inline]] void Step(const Parameters&, int t) { orbit.Step(t); }
+    void TakeAgainAfterCall() { orbit.TakeAgainAfterCall(); }
+    bool ScaledOffsets(const double& zoom, Offsets& offsets) const
+    {
+        return orbit.ScaledOffsets(zoom, offsets.column, offsets.row);
+    }
+    std::int64_t ExactSteps() const { return 0; }
+
+private:
+    X87Orbit orbit;
+};
+#endif
+
+template <bool Fma>
+class Stepper<SoftExtended, Fma> {
+public:
+    static constexpr Arithmetic Steps = Arithmetic::Software;
+    struct Memory {
+        Memory(double, double, double, double x, double y) : x(x), y(y) {}
+        double x;
+        double y;
+    };
+
+    explicit Stepper(const Memory& start) : x(start.x), y(start.y) {}
+    double X() const { return x; }
+    double Y() const { return y; }
+    [[gnu::always_inline]] void StepBySignOfX(const Parameters& parameters) { Step(parameters, SignOf(x)); }
+    void TakeAgainAfterCall() {}
+    bool ScaledOffsets(double zoom, Offsets& offsets) const
+    {
+        return PointOffsets<SoftExtended>(zoom, x, y, offsets);
+    }
+    [[gnu::always_inline]] void Step(const Parameters& parameters, int t)
+    {
+        if constexpr (Quick<SoftExtended>)
+            if (QuickStep::MapStep<Fma>(parameters.a, parameters.b, parameters.c, t, x, y)) [[likely]]
+                return;
+        const StepResult exact = ExactSoftMapStep(parameters.a, parameters.b, parameters.c, t, x, y);
+        x = exact.x;
+        y = exact.y;
+        ++exactSteps;
+    }
+    // The steps the exact step took, where the quick one was not certain.
+    std::int64_t ExactSteps() const { return exactSteps; }
+
+private:
+    double x;
+    double y;
+    std::int64_t exactSteps = 0;
+};
+
 // Steps and draws until a hand-over is due to dispatch (the step of that
 // hand-over is then still to be drawn) or sees the stop request.
 template <Formula F, bool RepaintEachPoint, typename Real, bool Fma>
 [[gnu::always_inline]] inline Outcome StepUntilDispatch(const View& view, DispatchPolicy& policy, PlotHost& host)
 {
+    using Orbit = Stepper<Real, Fma>;
     ShowLabel<F>();
     const Parameters parameters = LoadParameters();
-    double x = PlotState.x;
-    double y = PlotState.y;
-    std::int32_t count = PlotState.StepCount;
+    typename Orbit::Memory memory(parameters.a, parameters.b, parameters.c, PlotState.x, PlotState.y);
+    Orbit orbit(memory);
+    const std::int32_t start = PlotState.StepCount;
+    std::int32_t count = start;
+    int untilHandOver = StepsPerHandOver - count % StepsPerHandOver;
     for (;;) {
-        MapStep<Real, Fma>(parameters.a, parameters.b, parameters.c, Sign<F, Real>(parameters, x), x, y);
+        if constexpr (F == Formula::Plain || F == Formula::X)
+            orbit.StepBySignOfX(parameters);
+        else
+            orbit.Step(parameters, Sign<F, Real>(parameters, orbit.X()));
         ++count;
-        if (count % StepsPerHandOver == 0) {
-            if (policy.Due()) {
-                Store(x, y, count);
-                return Outcome::DispatchDue;
-            }
-            if (PlotState.StopFlag) {
-                Store(x, y, count);
-                return Outcome::Stopped;
+        if (--untilHandOver == 0) [[unlikely]] {
+            untilHandOver = StepsPerHandOver;
+            const bool due = policy.Due();
+            orbit.TakeAgainAfterCall();
+            if (due || PlotState.StopFlag) {
+                Store(orbit.X(), orbit.Y(), count);
+                stepsWith[IndexOf(Orbit::Steps)] += StepsBetween(start, count);
+                exactSoftwareSteps += orbit.ExactSteps();
+                return due ? Outcome::DispatchDue : Outcome::Stopped;
             }
         }
-        DrawPoint<RepaintEachPoint, Real>(view, x, y, count, host);
+        // The counter wraps at a step that makes no hand-over, and the next
+        // hand-over is ten steps on.
+        if (count == StepCountLimit) [[unlikely]] {
+            count = 0;
+            untilHandOver = StepsPerHandOver;
+        }
+        Offsets offsets;
+        if (!orbit.ScaledOffsets(view.zoom, offsets)) [[unlikely]]
+            StoreAndRaise(orbit.X(), orbit.Y(), count);
+        DrawPoint<RepaintEachPoint>(view, offsets, count, host);
+        if constexpr (RepaintEachPoint)
+            orbit.TakeAgainAfterCall();
     }
 }
 
@@ -218,7 +316,7 @@ template <Formula F, bool RepaintEachPoint>
 Outcome SoftwareSegment(const View& view, DispatchPolicy& policy, PlotHost& host)
 {
 #if SALTINO_FMA_AT_RUN_TIME
-    if constexpr (Fused<SoftExtended>)
+    if constexpr (Quick<SoftExtended>)
         if (ProcessorHasFma())
             return SoftwareSegmentWithFma<F, RepaintEachPoint>(view, policy, host);
 #endif
@@ -265,10 +363,10 @@ Outcome TimedSegment(ArithmeticChooser& chooser, const View& view, DispatchPolic
     const std::int32_t before = PlotState.StepCount;
     const Clock::time_point start = chooser.Measures() ? Clock::now() : Clock::time_point();
     const Outcome outcome = RunSegment<RepaintEachPoint>(arithmetic, view, policy, host);
-    const std::int64_t steps = StepsBetween(before, PlotState.StepCount);
-    stepsWith[IndexOf(arithmetic)] += steps;
-    if (chooser.Measures())
-        chooser.Stepped(steps, Clock::now() - start);
+    if (chooser.Measures()) {
+        chooser.Stepped(StepsBetween(before, PlotState.StepCount), Clock::now() - start);
+        measuredRates = {chooser.MeasuredRate(Arithmetic::X87), chooser.MeasuredRate(Arithmetic::Software)};
+    }
     return outcome;
 }
 
@@ -284,9 +382,11 @@ void Run(PlotHost& host, DispatchPolicy& policy)
         view = LoadView(host.DrawingTarget());
         if (PlotState.StopFlag)
             return;
-        std::int32_t count = PlotState.StepCount;
-        DrawPoint<RepaintEachPoint, Extended>(view, PlotState.x, PlotState.y, count, host);
-        PlotState.StepCount = count;
+        // A step that hands over never wraps the counter.
+        Offsets offsets;
+        if (!PointOffsets<Extended>(view.zoom, PlotState.x, PlotState.y, offsets)) [[unlikely]]
+            StoreAndRaise(PlotState.x, PlotState.y, PlotState.StepCount);
+        DrawPoint<RepaintEachPoint>(view, offsets, PlotState.StepCount, host);
     }
 }
 
@@ -309,6 +409,16 @@ std::int64_t RunStepsWith(Arithmetic arithmetic)
     return stepsWith[IndexOf(arithmetic)];
 }
 
+std::int64_t RunExactSoftwareSteps()
+{
+    return exactSoftwareSteps;
+}
+
+double RunMeasuredRate(Arithmetic arithmetic)
+{
+    return measuredRates[IndexOf(arithmetic)];
+}
+
 bool PlotRunActive()
 {
     return runActive;
@@ -322,6 +432,8 @@ void PlotLoop()
         return;
     ActiveRun active(*host);
     stepsWith = {};
+    exactSoftwareSteps = 0;
+    measuredRates = {};
     EnsureExtendedPrecision();
     DispatchPolicy& policy = CurrentDispatchPolicy();
     if (policy.RepaintEachPoint())

@@ -25,8 +25,17 @@ bool RunCanStepWith(Arithmetic arithmetic);
 // and elsewhere the build's own.
 void SetRunArithmetic(std::optional<Arithmetic> arithmetic);
 
-// The steps the latest run has taken with the arithmetic.
+// The steps the latest run has taken with the arithmetic, counted by the
+// code that took them.
 std::int64_t RunStepsWith(Arithmetic arithmetic);
+
+// Of the latest run's software steps, those its quick step was not certain
+// of, which the exact step took.
+std::int64_t RunExactSoftwareSteps();
+
+// The step rate, in steps a second, that the latest run measured for the
+// arithmetic in the latest trial its chooser completed; 0 where none did.
+double RunMeasuredRate(Arithmetic arithmetic);
 
 // The colour of the point of step n (0 to 2147483646): n * 32 in 32 bits, its
 // remainder by 2147483647 with the sign of the dividend. Every multiple of 32

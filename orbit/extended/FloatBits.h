@@ -30,10 +30,11 @@ inline double Masked(double value, std::uint64_t mask)
     return FromBits(Bits(value) & mask);
 }
 
-// The value negated where the other has its sign bit set.
-inline double TimesSignOf(double value, double other)
+// ifAtLeast where left >= right, and otherwise the other.
+inline double SelectAtLeast(double left, double right, double ifAtLeast, double otherwise)
 {
-    return FromBits(Bits(value) ^ (Bits(other) & SignBit));
+    const auto mask = std::bit_cast<Words>(Doubles{left, 0} >= Doubles{right, 0});
+    return FromBits((Bits(ifAtLeast) & mask) | (Bits(otherwise) & ~mask));
 }
 
 }
