@@ -220,29 +220,40 @@ class Stepper<SoftExtended, Fma> {
 public:
     static constexpr Arithmetic Steps = Arithmetic::Software;
     struct Memory {
-        Memory(double, double, double, double x, double y) : x(x), y(y) {}
+        Memory(double a, double b, double c, double x, double y) : a(a), b(b), c(c), x(x), y(y) {}
+        double a;
+        double b;
+        double c;
         double x;
         double y;
     };
 
-    explicit Stepper(const Memory& start) : x(start.x), y(start.y) {}
+    explicit Stepper(const Memory& start)
+        : x(start.x), y(start.y),
+          parametersTaken(QuickStep::Taken(start.a) & QuickStep::Taken(start.b) & QuickStep::Taken(start.c)),
+          xTaken(QuickStep::Taken(start.x))
+    {
+    }
     double X() const { return x; }
     double Y() const { return y; }
     [[gnu::always_inline]] void StepBySignOfX(const Parameters& parameters) { Step(parameters, SignOf(x)); }
     void TakeAgainAfterCall() {}
-    bool ScaledOffsets(double zoom, Offsets& offsets) const
-    {
-        return PointOffsets<SoftExtended>(zoom, x, y, offsets);
-    }
+    // The quick step where a, b, c and x are taken, the exact one elsewhere.
     [[gnu::always_inline]] void Step(const Parameters& parameters, int t)
     {
         if constexpr (Quick<SoftExtended>)
-            if (QuickStep::MapStep<Fma>(parameters.a, parameters.b, parameters.c, t, x, y)) [[likely]]
-                return;
+            if (parametersTaken & xTaken & ((t == 1) | (t == -1))) [[likely]]
+                if (QuickStep::StepTaken<Fma>(parameters.a, parameters.b, parameters.c, t, x, y)) [[likely]]
+                    return;
         const StepResult exact = ExactSoftMapStep(parameters.a, parameters.b, parameters.c, t, x, y);
         x = exact.x;
         y = exact.y;
+        xTaken = QuickStep::Taken(x);
         ++exactSteps;
+    }
+    bool ScaledOffsets(const double& zoom, Offsets& offsets) const
+    {
+        return PointOffsets<SoftExtended>(zoom, x, y, offsets);
     }
     // The steps the exact step took, where the quick one was not certain.
     std::int64_t ExactSteps() const { return exactSteps; }
@@ -250,6 +261,8 @@ public:
 private:
     double x;
     double y;
+    bool parametersTaken;
+    bool xTaken;
     std::int64_t exactSteps = 0;
 };
 

@@ -145,6 +145,12 @@ template <bool Fma = ErrorFree::HardwareFma>
     // Its magnitude is radicand + low with the sign of the difference.
     const double radicand = std::fabs(difference);
     const double root = std::sqrt(radicand);
+    // sqrt(root^2 + delta) = root + delta / (2 root) - delta^2 / (8 root^3) ...
+    // for delta = residual + low, below 2^-40 root^2: the first-order
+    // correction errs by 2^-84 root in what it leaves out, by 2^-90 root in
+    // its roundings. Its parts come in the order they are ready, which also
+    // keeps the registers they take few.
+    const double delta = RootResidual<Fma>(radicand, root) + low * std::copysign(1.0, difference);
     // -t, as a sign to give the root and 1/(2 root): -t*root is the sum's
     // operand, and the correction comes out with the sign it enters with.
     const double negatedT = static_cast<double>(-t);
@@ -152,16 +158,11 @@ template <bool Fma = ErrorFree::HardwareFma>
     // forms beside the square root, so that only a product follows the
     // root: three roundings and radicand = root^2 (1 + 2^-52), within 2^-50.
     const double signedHalfReciprocal = root * (std::copysign(0.5, negatedT) / radicand);
-    const double signedRoot = std::copysign(root, negatedT);
-    // sqrt(root^2 + delta) = root + delta / (2 root) - delta^2 / (8 root^3) ...
-    // for delta = residual + low, below 2^-40 root^2: the first-order
-    // correction errs by 2^-84 root in what it leaves out, by 2^-90 root in
-    // its roundings.
-    const double correction =
-        (RootResidual<Fma>(radicand, root) + low * std::copysign(1.0, difference)) * signedHalfReciprocal;
+    const double correction = delta * signedHalfReciprocal;
     // y - t*root = sum + sumError exactly. Fast2Sum is exact from the
     // operand of the larger magnitude; which one that is follows the orbit,
     // so both are formed and a mask keeps the right one.
+    const double signedRoot = std::copysign(root, negatedT);
     const double sum = y + signedRoot;
     const double sumError = FloatBits::SelectAtLeast(std::fabs(y), root, signedRoot - (sum - y), y - (sum - signedRoot));
     // tail rounds by 2^-106 |sum| + 2^-93 root.
@@ -182,6 +183,21 @@ inline bool Certain(const Estimate& estimate)
            ((std::bit_cast<std::uint64_t>(estimate.x) & FractionBits) != 0);
 }
 
+// The step below for a loop that knows a, b, c and x taken and t to be 1 or
+// -1: a, b and c stay the same from step to step, and the step's new x is
+// taken where it answers. y needs no range: a sum with it is exact where it
+// does not overflow, and one that does leaves no certain answer.
+template <bool Fma = ErrorFree::HardwareFma>
+[[gnu::always_inline]] inline bool StepTaken(double a, double b, double c, int t, double& x, double& y)
+{
+    const Estimate estimate = Estimated<Fma>(b, c, t, x, y);
+    if (!Certain(estimate)) [[unlikely]]
+        return false;
+    y = TwiceRoundedDifference(a, x);
+    x = estimate.x;
+    return true;
+}
+
 // x <- y - t*sqrt|b*x - c|, y <- a - x for t = 1 or -1, as the extended
 // format computes it; false, and nothing changed, where the answer is not
 // certain or an operand is not taken. With Fma, the step takes the fused
@@ -189,14 +205,9 @@ inline bool Certain(const Estimate& estimate)
 template <bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
 {
-    if (!(Taken(a) & Taken(b) & Taken(c) & Taken(x) & Taken(y) & ((t == 1) | (t == -1)))) [[unlikely]]
+    if (!(Taken(a) & Taken(b) & Taken(c) & Taken(x) & ((t == 1) | (t == -1)))) [[unlikely]]
         return false;
-    const Estimate estimate = Estimated<Fma>(b, c, t, x, y);
-    if (!Certain(estimate)) [[unlikely]]
-        return false;
-    y = TwiceRoundedDifference(a, x);
-    x = estimate.x;
-    return true;
+    return StepTaken<Fma>(a, b, c, t, x, y);
 }
 
 // Whether b*x - c, rounded to extended, is negative; false, and nothing
