@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <array>
+#include <cmath>
 
 #include "ArithmeticChooser.h"
 
@@ -8,13 +9,14 @@ Q_DECLARE_METATYPE(Arithmetic)
 
 namespace {
 
-using std::chrono::duration;
-using std::chrono::duration_cast;
+using std::chrono::microseconds;
 
-// The steps a simulated run took with each arithmetic, in each of its two halves.
+// The steps a simulated run took with each arithmetic, in each of its two
+// halves, and the rates the chooser measured last.
 struct Shares {
     std::array<double, 2> first{};
     std::array<double, 2> second{};
+    std::array<double, 2> measured{};
 };
 
 double Share(const std::array<double, 2>& steps, Arithmetic arithmetic)
@@ -22,10 +24,18 @@ double Share(const std::array<double, 2>& steps, Arithmetic arithmetic)
     return steps[IndexOf(arithmetic)] / (steps[0] + steps[1]);
 }
 
+// Whole microseconds of a running total of seconds, as a clock reads them.
+std::int64_t ClockReading(double seconds)
+{
+    return static_cast<std::int64_t>(std::floor(seconds * 1e6));
+}
+
 // Steps in segments of segmentSteps for the given seconds, each arithmetic at
 // its rate in steps a second, the rates changing halfway; every
 // preemptedEvery-th segment (0: none) takes 3 ms longer, as where other work
-// takes the core for a time slice in the middle of it.
+// takes the core for a time slice in the middle of it. Each segment's time is
+// what a clock of whole microseconds shows of it, so that a segment of ten
+// steps mostly reads as none.
 Shares Simulate(ArithmeticChooser chooser, std::array<double, 2> before, std::array<double, 2> after,
                 int segmentSteps, int preemptedEvery, double seconds)
 {
@@ -37,10 +47,12 @@ Shares Simulate(ArithmeticChooser chooser, std::array<double, 2> before, std::ar
         double time = segmentSteps / (secondHalf ? after : before)[index];
         if (preemptedEvery > 0 && segment % preemptedEvery == 0)
             time += 3e-3;
+        const std::int64_t start = ClockReading(elapsed);
         elapsed += time;
         (secondHalf ? shares.second : shares.first)[index] += segmentSteps;
-        chooser.Stepped(segmentSteps, duration_cast<ArithmeticChooser::Clock::duration>(duration<double>(time)));
+        chooser.Stepped(segmentSteps, microseconds(ClockReading(elapsed) - start));
     }
+    shares.measured = {chooser.MeasuredRate(Arithmetic::X87), chooser.MeasuredRate(Arithmetic::Software)};
     return shares;
 }
 
@@ -51,7 +63,8 @@ class TestArithmeticChooser : public QObject {
 
 private slots:
     // The faster arithmetic takes nearly all of the run's steps, whichever it
-    // is, and the run follows a change of which is faster.
+    // is, and the run follows a change of which is faster. The rates measured
+    // in the last trial are those of the second half, within a few percent.
     void racesToTheFaster_data()
     {
         QTest::addColumn<double>("x87Before");
@@ -89,6 +102,13 @@ private slots:
                                        {x87After, softwareAfter}, segmentSteps, preemptedEvery, 8.0);
         QVERIFY2(Share(shares.first, fasterBefore) > 0.95, qPrintable(QString::number(Share(shares.first, fasterBefore))));
         QVERIFY2(Share(shares.second, fasterAfter) > 0.90, qPrintable(QString::number(Share(shares.second, fasterAfter))));
+        const std::array<double, 2> rates = {x87After, softwareAfter};
+        for (const Arithmetic arithmetic : {Arithmetic::X87, Arithmetic::Software}) {
+            const double measured = shares.measured[IndexOf(arithmetic)];
+            const double rate = rates[IndexOf(arithmetic)];
+            QVERIFY2(std::fabs(measured / rate - 1) < 0.05,
+                     qPrintable(QStringLiteral("measured %1 steps a second, stepped at %2").arg(measured).arg(rate)));
+        }
     }
 
     // The one arithmetic, however fast the other would be, and no measuring.

@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <cmath>
 #include <limits>
 #include <thread>
 
@@ -134,15 +135,23 @@ private slots:
                 differing += host.Pixel(column, row) != expected[static_cast<std::size_t>(row * Side + column)];
         QCOMPARE(differing, 0);
 
+        // Each arithmetic's steps are counted by the code that took them.
         const std::int64_t x87 = RunStepsWith(Arithmetic::X87), software = RunStepsWith(Arithmetic::Software);
         QCOMPARE(x87 + software, std::int64_t(steps));
         QFETCH_GLOBAL(std::optional<Arithmetic>, arithmetic);
+        const bool both = RunCanStepWith(Arithmetic::X87) && RunCanStepWith(Arithmetic::Software);
         if (arithmetic) {
             QCOMPARE(RunStepsWith(*arithmetic), std::int64_t(steps));
-        } else if (RunCanStepWith(Arithmetic::X87) && RunCanStepWith(Arithmetic::Software) && FmaAvailable()) {
+        } else if (both && FmaAvailable()) {
             QVERIFY(x87 > 0);
             QVERIFY(software > 0);
+            for (const Arithmetic measured : {Arithmetic::X87, Arithmetic::Software}) {
+                const double rate = RunMeasuredRate(measured);
+                QVERIFY2(std::isfinite(rate) && rate > 0, qPrintable(QStringLiteral("measured %1 steps a second").arg(rate)));
+            }
         } else {
+            if (both)
+                qInfo("This processor has no fused multiply-add: the run steps with the x87 alone, and races nothing.");
             QCOMPARE(RunStepsWith(RunCanStepWith(Arithmetic::X87) ? Arithmetic::X87 : Arithmetic::Software),
                      std::int64_t(steps));
         }
@@ -151,16 +160,33 @@ private slots:
 #if SALTINO_X87
     // A thread that Windows starts computes with 53-bit doubles on the x87
     // (its control word is 0x027F, where the program's main thread has
-    // 0x037F): a run in such a thread is the orbit all the same, bit for bit.
-    void runInAThreadOfDoublePrecision()
+    // 0x037F), and what the window does in a hand-over may leave it so too
+    // (a DLL that Windows loads may set it): a run in such a thread, or whose
+    // every hand-over sets it, is the orbit all the same, bit for bit.
+    void doublePrecisionControlWord_data()
     {
+        QTest::addColumn<bool>("atEveryHandOver");
+        QTest::newRow("in the run's thread") << false;
+        QTest::newRow("at every hand-over") << true;
+    }
+
+    void doublePrecisionControlWord()
+    {
+        QFETCH(bool, atEveryHandOver);
         constexpr std::int32_t Steps = 100000;
-        RecordingHost host(Size, Size);
-        StartUpStateCentredAt(Centre, Centre);
-        host.onHandOver = [] { PlotState.StopFlag = PlotState.StepCount >= Steps; };
-        std::thread([] {
+        const auto setDoublePrecision = [] {
             const std::uint16_t doublePrecision = 0x027F;
             asm volatile("fldcw %0" : : "m"(doublePrecision));
+        };
+        RecordingHost host(Size, Size);
+        StartUpStateCentredAt(Centre, Centre);
+        host.onHandOver = [&] {
+            PlotState.StopFlag = PlotState.StepCount >= Steps;
+            if (atEveryHandOver)
+                setDoublePrecision();
+        };
+        std::thread([&] {
+            setDoublePrecision();
             PlotLoop();
         }).join();
         const std::int32_t steps = PlotState.StepCount;
