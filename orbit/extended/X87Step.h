@@ -61,11 +61,11 @@ public:
     [[gnu::always_inline]] void Step(int t) { Step<true>(t < 0, t); }
 
     // The same for t the sign of x, taken from its bits: zeros count as
-    // non-negative, a NaN as negative.
+    // non-negative. Where x is a NaN, so are both new values, and the same
+    // ones whatever t is.
     [[gnu::always_inline]] void StepBySignOfX()
     {
-        const auto bits = std::bit_cast<std::uint64_t>(memory.x);
-        const unsigned negative = (bits > SignBit) | ((bits << 1) > InfinityBits << 1);
+        const unsigned negative = std::bit_cast<std::uint64_t>(memory.x) > SignBit;
         Step<false>(negative, 1 - 2 * static_cast<int>(negative));
     }
 
@@ -132,7 +132,6 @@ private:
     }
 
     static constexpr std::uint64_t SignBit = std::uint64_t(1) << 63;
-    static constexpr std::uint64_t InfinityBits = 0x7FF0000000000000;
     static constexpr double Zero = 0;
 
     // The rare paths make no call: across one the register would have to be
