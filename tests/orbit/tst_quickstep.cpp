@@ -46,6 +46,24 @@ void X87Step(const Operands& o, double& x, double& y)
 }
 #endif
 
+#if SALTINO_FMA_AT_RUN_TIME
+[[gnu::target("fma")]] QuickStep::Estimate EstimatedWithFma(double b, double c, int t, double x, double y)
+{
+    return QuickStep::Estimated<true>(b, c, t, x, y);
+}
+#endif
+
+QuickStep::Estimate Estimated(bool fma, double b, double c, int t, double x, double y)
+{
+    if (!fma)
+        return QuickStep::Estimated<false>(b, c, t, x, y);
+#if SALTINO_FMA_AT_RUN_TIME
+    return EstimatedWithFma(b, c, t, x, y);
+#else
+    return QuickStep::Estimated<true>(b, c, t, x, y);
+#endif
+}
+
 // The quick step with the products' errors from the fused multiply-add, or
 // from Dekker's split.
 bool QuickMapStep(bool fma, double a, double b, double c, int t, double& x, double& y)
@@ -77,6 +95,39 @@ QString Mismatch(const Operands& o, bool& answered)
 
 constexpr double Largest = 0x1.fffffffffffffp250;
 constexpr double Smallest = 0x1p-250;
+
+// The x87's value of the new x before its rounding to double.
+long double X87Value(double b, double c, int t, double x, double y)
+{
+    return static_cast<long double>(y) - t * Sqrt(Abs(static_cast<long double>(b) * x - c));
+}
+
+// Whether an extended value lies halfway between two doubles: its 64-bit
+// significand ends in 1 and ten zeros.
+bool OnMidpoint(long double value)
+{
+    int exponent = 0;
+    const auto significand = static_cast<std::uint64_t>(std::ldexp(std::frexp(std::fabs(value), &exponent), 64));
+    return (significand & 0x7FF) == 0x400;
+}
+
+// What a step's estimate shows against the x87: how far the x87's value lies
+// from the computed one, in bounds, and how far the computed value lies from
+// the nearest midpoint between two doubles, in bounds.
+struct Margin {
+    double error;
+    double distance;
+    bool across;  // the x87 stores another double than the estimate's
+};
+
+Margin MarginOf(const QuickStep::Estimate& estimate, double b, double c, int t, double x, double y)
+{
+    const long double value = X87Value(b, c, t, x, y);
+    const long double error = (value - estimate.x) - estimate.rest;
+    const double half = QuickStep::UnitBelow(estimate.x, 53);
+    return {static_cast<double>(std::fabs(error)) / estimate.bound, (half - std::fabs(estimate.rest)) / estimate.bound,
+            static_cast<double>(value) != estimate.x};
+}
 
 }
 
@@ -219,6 +270,60 @@ private slots:
         }
     }
 
+    // Constructed steps at the edge of the bound: the product b*x rounds by
+    // nearly half a unit in its 64th bit just above a power of two, where
+    // that is nearly 2^-64 of it, and c cancels it down to just above 2^-12
+    // of it, so that the product's rounding makes up nearly all of the bound.
+    // Stepping c a unit at a time moves the computed value across the space
+    // between midpoints; the cases kept lie within 10 % of the bound from a
+    // midpoint, with the x87's value at 90 % or more of the bound from the
+    // computed one. Where the computed value lies just outside the bound the
+    // step must answer, and rightly; just inside, with the x87's value on the
+    // other side of the midpoint, it must decline.
+    void productRoundingAtTheBound()
+    {
+        QFETCH_GLOBAL(bool, fma);
+        std::mt19937_64 random(12);
+        int inside = 0, outside = 0;
+        for (int pair = 0; pair < 400 && (inside < 20 || outside < 20); ++pair) {
+            double b, x;
+            // b*x in [1, 1.03), rounding to 64 bits by 95 % of a half unit or more.
+            for (;;) {
+                x = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
+                b = (1 + static_cast<double>(random() >> 40) * 0x1p-29) / x;
+                const double product = b * x;
+                const long double error =
+                    (static_cast<long double>(b) * x - product) - std::fma(b, x, -product);
+                if (product >= 1 && std::fabs(static_cast<double>(error)) >= 0.95 * 0x1p-64)
+                    break;
+            }
+            const double firstC = b * x * (1 - 0x1.04p-12);
+            const double root = std::sqrt(b * x - firstC);
+            const double y = 18 * root;
+            double c = firstC;
+            for (int step = 0; step < 3000; ++step, c = std::nextafter(c, 0.0)) {
+                const QuickStep::Estimate estimate = Estimated(fma, b, c, 1, x, y);
+                const Margin margin = MarginOf(estimate, b, c, 1, x, y);
+                if (!estimate.bounded || margin.error < 0.9 || std::fabs(margin.distance - 1) > 0.1)
+                    continue;
+                const Operands o{0.3, b, c, x, y, 1};
+                bool answered = false;
+                const QString mismatch = Mismatch(o, answered);
+                if (!mismatch.isEmpty())
+                    QFAIL(qPrintable(Describe(o) + QStringLiteral(": ") + mismatch));
+                if (margin.distance > 1) {
+                    QVERIFY2(answered, qPrintable(Describe(o) + QStringLiteral(" declined outside the bound")));
+                    ++outside;
+                } else if (margin.across) {
+                    QVERIFY2(!answered, qPrintable(Describe(o)));
+                    ++inside;
+                }
+            }
+        }
+        qInfo("%d steps just outside the bound answered, %d just inside declined", outside, inside);
+        QVERIFY(inside >= 20 && outside >= 20);
+    }
+
     // Orbits of the kind the program draws: every step the x87's, and no
     // more steps declined than the quick step declined when it was measured
     // last (0.47, 1.75 and 0.40 in a hundred).
@@ -242,6 +347,7 @@ private slots:
         constexpr int Steps = 1000000;
         double x = 1, y = 1;
         int declined = 0;
+        int ties = 0;
         for (int step = 0; step < Steps; ++step) {
             const Operands o{a, b, c, x, y, SignOf(x)};
             bool quickAnswered = false;
@@ -249,9 +355,17 @@ private slots:
             if (!mismatch.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("step %1, ").arg(step) + Describe(o) + QStringLiteral(": ") + mismatch));
             declined += !quickAnswered;
+            // Where the x87's value is a tie between two doubles, the computed
+            // value lies within the bound of it: the step must decline.
+            if (OnMidpoint(X87Value(b, c, o.t, x, y))) {
+                ++ties;
+                if (quickAnswered)
+                    QFAIL(qPrintable(QStringLiteral("step %1, a tie answered: ").arg(step) + Describe(o)));
+            }
             X87Step(o, x, y);
         }
-        qInfo("%d of %d steps declined", declined, Steps);
+        qInfo("%d of %d steps declined, %d ties among them", declined, Steps, ties);
+        QVERIFY(ties > 0);
         QVERIFY2(declined <= declinedAtMost,
                  qPrintable(QStringLiteral("%1 of %2 steps declined").arg(declined).arg(Steps)));
     }
