@@ -370,6 +370,52 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 steps declined").arg(declined).arg(Steps)));
     }
 
+    // The point's rounding on the hardware, where it takes the product, and
+    // the software type's with its exact rounding behind it.
+    void offsets_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<double>("v");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one") << 1.0 << 2.5 << true;
+        QTest::newRow("tie to even, down") << 0.5 << 5.0 << true;
+        QTest::newRow("tie to even, up") << 0.5 << -7.0 << true;
+        QTest::newRow("just below a half") << 1.0 << std::nextafter(0.5, 0.0) << true;
+        QTest::newRow("a half") << 1.0 << 0.5 << false;
+        QTest::newRow("far below a half") << 0.01 << 0x1p-511 << true;
+        // 0.1 * 25 is 2.5 as a double but above it exactly, and so in extended.
+        QTest::newRow("a half-integer as a double only") << 0.1 << 25.0 << true;
+        QTest::newRow("a half-integer as a double only, negative") << 0.1 << -25.0 << true;
+        QTest::newRow("just below 2^51") << 1.0 << 0x1.fffffffffffffp50 << true;
+        QTest::newRow("2^51") << 1.0 << 0x1p51 << false;
+        QTest::newRow("just below 2^63") << 1.0 << 0x1.fffffffffffffp62 << false;
+        QTest::newRow("2^63") << 1.0 << 0x1p63 << false;
+        QTest::newRow("-2^63") << 1.0 << -0x1p63 << false;
+        QTest::newRow("far out") << 10.0 << 0x1.fffffffffffffp511 << false;
+        QTest::newRow("zoom 0") << 0.0 << 3.0 << true;
+        QTest::newRow("v = -0") << 2.0 << -0.0 << true;
+        QTest::newRow("v infinite") << 2.0 << -HUGE_VAL << false;
+    }
+
+    void offsets()
+    {
+        QFETCH(double, zoom);
+        QFETCH(double, v);
+        QFETCH(bool, accepted);
+        std::int64_t x87Offset = 0;
+        const bool x87Valid = TryRoundToInt64(static_cast<long double>(zoom) * v, x87Offset);
+        std::int64_t quickOffset = 0;
+        QCOMPARE(QuickStep::ScaledOffset(zoom, v, quickOffset), accepted);
+        if (accepted) {
+            QVERIFY(x87Valid);
+            QCOMPARE(quickOffset, x87Offset);
+        }
+        std::int64_t softOffset = 0;
+        QCOMPARE(ScaledOffset<SoftExtended>(zoom, v, softOffset), x87Valid);
+        if (x87Valid)
+            QCOMPARE(softOffset, x87Offset);
+    }
+
     // The sign of b*x - c, where the two sides meet.
     void signs_data()
     {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "Extended.h"
 #include "FormulaSign.h"
@@ -149,6 +150,76 @@ private:
     std::mt19937_64 engine;
 };
 
+using Wide = unsigned __int128;
+
+// A radicand significand whose root lies next to a half or to an integer:
+// the significand s of the radicand s * 2^shift, for shift 64 or 63, with
+// target^2 = s * 2^(shift + 2 * halves) + e. For halves the root is then
+// target/2 - e/(4 target), for an odd target next to a half; otherwise
+// target - e/(2 target). Zero where no such target lies in range.
+struct NearRadicand {
+    std::uint64_t significand;
+    Wide target;
+    double distance;  // of the root from target/2 or target, in units of its last place
+};
+
+// The solutions n of n^2 = e modulo 2^bits, for e = 1 modulo 8, lifted a bit at a time.
+std::vector<Wide> SquareRootsModulo(Wide e, int bits)
+{
+    const Wide mask = (Wide(1) << bits) - 1;
+    Wide n = 1;
+    for (int bit = 3; bit < bits; ++bit)
+        if ((((n * n - e) & mask) >> bit) & 1)
+            n += Wide(1) << (bit - 1);
+    const Wide half = Wide(1) << (bits - 1);
+    return {n & mask, (0 - n) & mask, (n + half) & mask, (half - n) & mask};
+}
+
+std::vector<NearRadicand> NearRadicands(int shift, bool halves, std::int64_t e)
+{
+    const int bits = shift + (halves ? 2 : 0);
+    std::vector<NearRadicand> found;
+    for (const Wide target : SquareRootsModulo(static_cast<Wide>(e), bits)) {
+        if (halves ? (target >> 64) != 1 : (target >> 63) != 1)
+            continue;
+        // s * 2^bits = target^2 - e; for an odd target 2r + 1 next to a half
+        // that is 4 (r^2 + r + (1 - e)/4), which stays within 128 bits.
+        const Wide base = halves ? (target >> 1) * (target >> 1) + (target >> 1) : target * target;
+        const Wide offset = halves ? static_cast<Wide>((1 - e) / 4) : static_cast<Wide>(-e);
+        const Wide scaled = base + offset;
+        const bool added = halves ? e < 1 : e < 0;
+        if (added ? scaled < base : scaled > base)
+            continue;
+        const Wide significand = scaled >> (halves ? bits - 2 : bits);
+        if ((significand >> 63) != 1)
+            continue;
+        const double t = static_cast<double>(target);
+        found.push_back({static_cast<std::uint64_t>(significand), target,
+                         static_cast<double>(e) / (halves ? 4 * t : 2 * t)});
+    }
+    return found;
+}
+
+// The significand times 2^exponent as a software extended value, built exactly.
+SoftExtended SoftValue(std::uint64_t significand, int exponent)
+{
+    const SoftExtended high = SoftExtended(static_cast<std::int64_t>(significand >> 32)) * 0x1p32;
+    return (high - SoftExtended(-static_cast<std::int64_t>(significand & 0xFFFFFFFF))) * std::ldexp(1.0, exponent);
+}
+
+long double LongDouble(const SoftExtended& value)
+{
+    return std::ldexp(static_cast<long double>(value.X87Encoding().significand),
+                      value.X87Encoding().signExponent - 16383 - 63);
+}
+
+QString Hex(long double value)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%La", value);
+    return QString::fromLatin1(text);
+}
+
 // A slider value k/10 or k/100, as the window forms it.
 double SliderValue(int k, int divisor)
 {
@@ -269,6 +340,82 @@ private slots:
             const QString mismatch = Compare(operation, a, b, c);
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
         }
+    }
+
+    // Radicands whose roots lie at a half or next to one, at the top of the
+    // range and at perfect squares, with odd and even exponents: the exact
+    // step's square root, where the quick step is least certain.
+    void roots_data()
+    {
+        QTest::addColumn<quint64>("significand");
+        QTest::addColumn<int>("exponent");
+        constexpr quint64 Top = quint64(1) << 63;
+        QTest::newRow("all ones, even") << quint64(UINT64_MAX) << -64;
+        QTest::newRow("all ones, odd") << quint64(UINT64_MAX) << -63;
+        QTest::newRow("top bit, even") << Top << -64;
+        QTest::newRow("top bit, odd") << Top << -63;
+        QTest::newRow("2^64 - 2, even") << quint64(UINT64_MAX - 1) << 0;
+        QTest::newRow("square of 2^32 - 1") << quint64(0xFFFFFFFE00000001) << -64;
+        for (const int shift : {64, 63}) {
+            for (const bool halves : {true, false}) {
+                for (const std::int64_t e : {1, -7, 9, -15}) {
+                    for (const NearRadicand& near : NearRadicands(shift, halves, e)) {
+                        const QString name = QStringLiteral("%1 2^%2 from %3, e %4, shift %5, %6")
+                                                 .arg(near.distance < 0 ? "above" : "below")
+                                                 .arg(std::log2(std::fabs(near.distance)), 0, 'f', 1)
+                                                 .arg(halves ? "a half" : "an integer")
+                                                 .arg(e)
+                                                 .arg(shift)
+                                                 .arg(Hex(static_cast<long double>(near.significand)));
+                        QTest::newRow(qPrintable(name)) << quint64(near.significand) << shift - 128;
+                    }
+                }
+            }
+        }
+    }
+
+    void roots()
+    {
+        QFETCH(quint64, significand);
+        QFETCH(int, exponent);
+        const long double radicand = std::ldexp(static_cast<long double>(significand), exponent);
+        QCOMPARE(Hex(LongDouble(Sqrt(SoftValue(significand, exponent)))), Hex(std::sqrt(radicand)));
+    }
+
+    // Roots within 2^-70 to 2^-26 of a half or of an integer, and the roots
+    // of perfect squares, against the x87.
+    void rootsNearIntegersAndHalves()
+    {
+        std::mt19937_64 random(20261216);
+        QString failure;
+        const auto check = [&](std::uint64_t significand, int exponent) {
+            const long double root = std::sqrt(std::ldexp(static_cast<long double>(significand), exponent));
+            const long double softRoot = LongDouble(Sqrt(SoftValue(significand, exponent)));
+            if (softRoot != root && failure.isEmpty())
+                failure = QStringLiteral("root of %1: software %2, x87 %3")
+                              .arg(Hex(std::ldexp(static_cast<long double>(significand), exponent)), Hex(softRoot),
+                                   Hex(root));
+        };
+        for (int i = 0; i < 40000; ++i) {
+            const int shift = 63 + (i & 1);
+            const bool halves = (i & 2) != 0;
+            // e = 1 modulo 8, of either sign, its magnitude spread over 2^0 to 2^40.
+            const auto k = static_cast<std::int64_t>(random() >> (64 - 1 - random() % 38)) * ((random() & 1) ? -1 : 1);
+            for (const NearRadicand& near : NearRadicands(shift, halves, 8 * k + 1))
+                check(near.significand, shift - 128 - 2 * static_cast<int>(random() % 3));
+        }
+        // Perfect squares u^2 * 2^64 and 2u^2 * 2^63, with the root u * 2^32.
+        constexpr std::uint64_t RootOfHalf = 0xB504F334;  // just above 2^31.5
+        for (int i = 0; i < 20000; ++i) {
+            if ((i & 1) != 0) {
+                const std::uint64_t u = RootOfHalf + random() % ((std::uint64_t(1) << 32) - RootOfHalf);
+                check(u * u, -64);
+            } else {
+                const std::uint64_t u = (std::uint64_t(1) << 31) + random() % (RootOfHalf - (std::uint64_t(1) << 31));
+                check(2 * u * u, -63);
+            }
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
 
     void conversions_data()
