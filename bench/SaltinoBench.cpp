@@ -1,10 +1,11 @@
 // Measures the plotting run in the real main window against the bare step
 // rate, the latency of events while it draws, its repaints and its memory,
 // under our dispatch policy and under a plain port's (a dispatch at every
-// tenth step, a repaint after every point); then the arithmetics, alone and
-// in the window, idle and with a busy neighbour on the same core. One line
-// per figure, the ratio to its reference first. Step rates are steps per
-// second of the measuring thread's processor time.
+// tenth step, a repaint after every point); then the arithmetics' chains
+// against the bare x87 loop, and the run in the window with its own choice
+// and with each arithmetic, idle and with a busy neighbour on the same core.
+// One line per figure, the ratio to its reference first. Step rates are steps
+// per second of the measuring thread's processor time.
 //
 //   saltino_bench [seconds per run]     (QT_QPA_PLATFORM picks the platform)
 
@@ -20,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -38,6 +40,7 @@
 #include "ResidentMemory.h"
 #include "RuntimeFma.h"
 #include "Saltino1.h"
+#include "X87Step.h"
 #include "XKeySender.h"
 
 namespace {
@@ -102,7 +105,7 @@ double BareStepRate(double seconds)
 // Keeps the loops below from being optimised away.
 volatile std::int64_t ArithmeticChecksum;
 
-// The orbits the arithmetic is measured on: the start-up state's, one with
+// The orbits the arithmetics are measured on: the start-up state's, one with
 // wide steps and one with small ones.
 struct ArithmeticOrbit {
     const char* name;
@@ -115,58 +118,90 @@ constexpr ArithmeticOrbit ArithmeticOrbits[] = {
     {"small", 0.1, 0.7, 0.2},
 };
 
-// The map's step and the point's offsets, a batch of them.
+// A batch of steps of one of the chains below, each with the point's offsets,
+// from where the last batch left the orbit; the software step counts the
+// steps its exact step took.
 struct ArithmeticState {
     double x = 1;
     double y = 1;
     std::int64_t checksum = 0;
+    std::int64_t steps = 0;
+    std::int64_t exactSteps = 0;
 };
 
-template <typename Real, bool Fma>
-[[gnu::always_inline]] inline void ArithmeticSteps(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+// The bare x87 loop: the state in memory, each step loaded, computed in
+// extended precision through the sign function's pointer, and stored back.
+void BareX87Batch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    const PlotStateRecord saved = PlotState;
+    PlotState.a = orbit.a;
+    PlotState.b = orbit.b;
+    PlotState.c = orbit.c;
+    PlotState.x = state.x;
+    PlotState.y = state.y;
+    PlotState.FormulaFn = SignPlain;
+    for (int i = 0; i < steps; ++i)
+        MapStep<long double>(PlotState.a, PlotState.b, PlotState.c, PlotState.FormulaFn(PlotState.x), PlotState.x,
+                             PlotState.y);
+    state.x = PlotState.x;
+    state.y = PlotState.y;
+    state.steps += steps;
+    PlotState = saved;
+}
+
+#if SALTINO_X87
+// The x87's step as the plotting run takes it.
+void RunX87Batch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    X87Orbit::Memory memory(orbit.a, orbit.b, orbit.c, state.x, state.y);
+    X87Orbit x87(memory);
+    const double zoom = 1;
+    std::int64_t checksum = state.checksum;
+    for (int i = 0; i < steps; ++i) {
+        x87.StepBySignOfX();
+        std::int64_t column, row;
+        x87.ScaledOffsets(zoom, column, row);
+        checksum += column ^ row;
+    }
+    state = {x87.X(), x87.Y(), checksum, state.steps + steps, state.exactSteps};
+}
+#endif
+
+// The software step as the plotting run takes it: the quick step, and the
+// exact one where that is not certain.
+template <bool Fma>
+[[gnu::always_inline]] inline void SoftwareSteps(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
     const double a = orbit.a, b = orbit.b, c = orbit.c;
     double x = state.x, y = state.y;
     std::int64_t checksum = state.checksum;
+    std::int64_t exactSteps = state.exactSteps;
     for (int i = 0; i < steps; ++i) {
-        MapStep<Real, Fma>(a, b, c, SignOf(x), x, y);
+        const int t = SignOf(x);
+        if (!QuickStep::MapStep<Fma>(a, b, c, t, x, y)) [[unlikely]] {
+            const StepResult exact = ExactSoftMapStep(a, b, c, t, x, y);
+            x = exact.x;
+            y = exact.y;
+            ++exactSteps;
+        }
         std::int64_t column, row;
-        ScaledOffset<Real>(1.0, x, column);
-        ScaledOffset<Real>(1.0, y, row);
+        ScaledOffset<SoftExtended>(1.0, x, column);
+        ScaledOffset<SoftExtended>(1.0, y, row);
         checksum += column ^ row;
     }
-    state = {x, y, checksum};
-}
-
-template <typename Real>
-void ArithmeticBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
-{
-    ArithmeticSteps<Real, ErrorFree::HardwareFma>(orbit, steps, state);
+    state = {x, y, checksum, state.steps + steps, exactSteps};
 }
 
 #if SALTINO_FMA_AT_RUN_TIME
-// As the plotting run does, the software type with the fused multiply-add
-// where the processor has it.
-[[gnu::target("fma")]] void SoftArithmeticBatchWithFma(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+// As the plotting run does, with the fused multiply-add where the processor has it.
+[[gnu::target("fma")]] void SoftwareBatchWithFma(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
-    ArithmeticSteps<SoftExtended, true>(orbit, steps, state);
+    SoftwareSteps<true>(orbit, steps, state);
 }
 
-template <>
-void ArithmeticBatch<SoftExtended>(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
-{
-    if (ProcessorHasFma())
-        SoftArithmeticBatchWithFma(orbit, steps, state);
-    else
-        ArithmeticSteps<SoftExtended, false>(orbit, steps, state);
-}
-
-// The software type with the products' errors from Dekker's split, as on a
-// processor without the fused multiply-add.
-struct SplitSoftExtended;
-
-template <>
-void ArithmeticBatch<SplitSoftExtended>(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+// With the products' errors from Dekker's split, as on a processor without
+// the fused multiply-add.
+void SplitSoftwareBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
     // Qt's start leaves the upper halves of the vector registers in use, and
     // on Intel's processors since Skylake every SSE instruction then waits on
@@ -175,19 +210,29 @@ void ArithmeticBatch<SplitSoftExtended>(const ArithmeticOrbit& orbit, int steps,
     // is all VEX code, which does not wait.
     if (__builtin_cpu_supports("avx"))
         asm volatile("vzeroupper");
-    ArithmeticSteps<SoftExtended, false>(orbit, steps, state);
+    SoftwareSteps<false>(orbit, steps, state);
+}
+#else
+void SoftwareBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+{
+    SoftwareSteps<ErrorFree::HardwareFma>(orbit, steps, state);
 }
 #endif
 
-// The map's step and the point's offsets in a tight loop, in the given arithmetic.
-template <typename Real>
-double ArithmeticStepRate(double seconds, const ArithmeticOrbit& orbit)
+// The plain double chain: what a program that ignores the x87 would draw,
+// and the pace of the step's own arithmetic on the hardware's doubles.
+void PlainDoubleBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
-    ArithmeticState state;
-    const double rate =
-        StepsPerSecond(seconds, [&](int steps) { ArithmeticBatch<Real>(orbit, steps, state); });
-    ArithmeticChecksum = state.checksum;
-    return rate;
+    const double a = orbit.a, b = orbit.b, c = orbit.c;
+    double x = state.x, y = state.y;
+    std::int64_t checksum = state.checksum;
+    for (int i = 0; i < steps; ++i) {
+        const double oldX = x;
+        x = y - SignOf(x) * std::sqrt(std::fabs(b * x - c));
+        y = a - oldX;
+        checksum += std::llrint(x) ^ std::llrint(y);
+    }
+    state = {x, y, checksum, state.steps + steps, state.exactSteps};
 }
 
 // Core cycles a second, from a chain of dependent integer additions, one cycle each.
@@ -213,54 +258,49 @@ double CyclesPerSecond(double seconds)
 #endif
 }
 
-// Steps whose quick answer is not certain, which the exact step takes instead.
-double DeclinedShare(const ArithmeticOrbit& orbit)
-{
-    constexpr int Steps = 1000000;
-    double x = 1, y = 1;
-    int declined = 0;
-    for (int i = 0; i < Steps; ++i) {
-        double quickX = x, quickY = y;
-        declined += !QuickStep::MapStep(orbit.a, orbit.b, orbit.c, SignOf(x), quickX, quickY);
-        MapStep<SoftExtended>(orbit.a, orbit.b, orbit.c, SignOf(x), x, y);
-    }
-    return static_cast<double>(declined) / Steps;
-}
-
-// The software step against the x87's, or alone where there is no x87, on
-// each orbit, in cycles a step too.
+// Each chain on each orbit by turns, in rounds, the best round of each
+// counting, since other work only ever makes a round slower; in cycles a
+// step and against the bare x87 loop, with the software step's share of
+// steps the exact step took.
 void ReportArithmetic(double seconds, const std::string& condition)
 {
-    const double cycles = CyclesPerSecond(seconds / 3);
-    const auto perStep = [cycles](double rate) { return cycles / rate; };
-    for (const ArithmeticOrbit& orbit : ArithmeticOrbits) {
-        const double software = ArithmeticStepRate<SoftExtended>(seconds / 3, orbit);
-        const std::string label = std::string(orbit.name) + " orbit, " + condition + ": ";
+    struct Chain {
+        const char* name;
+        void (*batch)(const ArithmeticOrbit&, int, ArithmeticState&);
+    };
+    std::vector<Chain> chains = {{"bare x87 loop, state in memory", BareX87Batch}};
 #if SALTINO_X87
-        const double hardware = ArithmeticStepRate<long double>(seconds / 3, orbit);
-        Report(software / hardware, (label + "software / x87 step rate").c_str(),
-               Format("%.2f / %.2f M steps/s", software / 1e6, hardware / 1e6) +
-                   Format(", %.1f / %.1f cycles a step", perStep(software), perStep(hardware)));
+    chains.push_back({"x87 step as the run takes it", RunX87Batch});
+#endif
 #if SALTINO_FMA_AT_RUN_TIME
-        if (ProcessorHasFma()) {
-            const double split = ArithmeticStepRate<SplitSoftExtended>(seconds / 3, orbit);
-            Report(split / hardware, (label + "the same without FMA").c_str(),
-                   Format("%.2f / %.2f M steps/s", split / 1e6, hardware / 1e6) +
-                       Format(", %.1f / %.1f cycles a step", perStep(split), perStep(hardware)));
-        }
-#endif
+    if (ProcessorHasFma())
+        chains.push_back({"software step, fused multiply-add", SoftwareBatchWithFma});
+    chains.push_back({"software step, split products", SplitSoftwareBatch});
 #else
-        Report(1.0, (label + "software step rate").c_str(),
-               Format("%.2f M steps/s, %.1f cycles a step", software / 1e6, perStep(software)));
+    chains.push_back({ErrorFree::HardwareFma ? "software step, fused multiply-add" : "software step, split products",
+                      SoftwareBatch});
 #endif
+    chains.push_back({"plain double chain (inexact)", PlainDoubleBatch});
+    constexpr int Rounds = 5;
+    const double slice = seconds / (Rounds * static_cast<double>(chains.size()));
+    for (const ArithmeticOrbit& orbit : ArithmeticOrbits) {
+        std::vector<double> best(chains.size());
+        std::vector<ArithmeticState> states(chains.size());
+        double cycles = 0;
+        for (int round = 0; round < Rounds; ++round) {
+            cycles = std::max(cycles, CyclesPerSecond(slice / 4));
+            for (std::size_t i = 0; i < chains.size(); ++i)
+                best[i] = std::max(best[i], StepsPerSecond(slice, [&](int steps) { chains[i].batch(orbit, steps, states[i]); }));
+        }
+        for (std::size_t i = 0; i < chains.size(); ++i) {
+            ArithmeticChecksum = states[i].checksum;
+            std::string detail = Format("%.2f M steps/s, %.1f cycles a step", best[i] / 1e6, cycles / best[i]);
+            if (states[i].exactSteps > 0)
+                detail += Format(", %.2f %% of steps exact", 100.0 * states[i].exactSteps / states[i].steps);
+            Report(best[i] / best[0], (std::string(orbit.name) + " orbit, " + condition + ": " + chains[i].name).c_str(),
+                   detail);
+        }
     }
-}
-
-void ReportDeclined()
-{
-    for (const ArithmeticOrbit& orbit : ArithmeticOrbits)
-        Report(DeclinedShare(orbit) * 100, (std::string(orbit.name) + " orbit: steps declined, in %").c_str(),
-               "to the exact step");
 }
 
 // The processor's name as the kernel gives it.
@@ -338,6 +378,7 @@ protected:
 struct RunFigures {
     double stepRate = 0;
     std::array<double, 2> stepsWith{};
+    double exactSoftwareSteps = 0;
     double paintsPerSecond = 0;
     double longestPaintGapMs = 0;
     std::vector<double> latencies;
@@ -407,6 +448,7 @@ RunFigures MeasureRun(TForm1& window, const DispatchPolicy& policy, double secon
     figures.stepRate = static_cast<double>(PlotState.StepCount - before) / (ThreadSeconds() - startSeconds);
     for (const Arithmetic arithmetic : {Arithmetic::X87, Arithmetic::Software})
         figures.stepsWith[IndexOf(arithmetic)] = static_cast<double>(RunStepsWith(arithmetic));
+    figures.exactSoftwareSteps = static_cast<double>(RunExactSoftwareSteps());
     figures.paintsPerSecond = paints.paints / Seconds(elapsed);
     figures.longestPaintGapMs = Milliseconds(paints.longestGap);
     figures.latencies = probe.latencies;
@@ -448,28 +490,42 @@ void ReportRun(const char* name, const RunFigures& figures, double bareRate)
 }
 
 // The run in the window with its own choice of arithmetic and with each it
-// can be given, against the bare x87 step rate where there is an x87.
+// can be given, against the bare x87 step rate where there is an x87: by
+// turns, in rounds, the best round of each counting.
 void ReportWindowArithmetic(TForm1& window, double seconds, double bareRate, const std::string& condition)
 {
     struct Choice {
         const char* name;
         std::optional<Arithmetic> arithmetic;
+        RunFigures best{};
     };
-    const char* reference = SALTINO_X87 ? "bare x87 step rate" : "bare step rate";
+    std::vector<Choice> choices;
     for (const Choice& choice : {Choice{"the run's choice", std::nullopt}, Choice{"x87", Arithmetic::X87},
-                                 Choice{"software", Arithmetic::Software}}) {
-        if (choice.arithmetic && !RunCanStepWith(*choice.arithmetic))
-            continue;
-        SetRunArithmetic(choice.arithmetic);
-        const RunFigures figures = MeasureRun(window, DispatchPolicy::TimeSliced(), seconds);
-        const double all = figures.stepsWith[0] + figures.stepsWith[1];
-        Report(figures.stepRate / bareRate,
-               (std::string(choice.name) + " in the window, " + condition + " / " + reference).c_str(),
-               Format("%.2f / %.2f M steps/s; ", figures.stepRate / 1e6, bareRate / 1e6) +
-                   Format("x87 %.1f %%, software %.1f %% of steps", 100 * figures.stepsWith[0] / all,
-                          100 * figures.stepsWith[1] / all));
+                                 Choice{"software", Arithmetic::Software}})
+        if (!choice.arithmetic || RunCanStepWith(*choice.arithmetic))
+            choices.push_back(choice);
+    constexpr int Rounds = 3;
+    for (int round = 0; round < Rounds; ++round) {
+        for (Choice& choice : choices) {
+            SetRunArithmetic(choice.arithmetic);
+            const RunFigures figures = MeasureRun(window, DispatchPolicy::TimeSliced(), seconds / Rounds);
+            if (figures.stepRate > choice.best.stepRate)
+                choice.best = figures;
+        }
     }
     SetRunArithmetic(std::nullopt);
+    const char* reference = SALTINO_X87 ? "bare x87 step rate" : "bare step rate";
+    for (const Choice& choice : choices) {
+        const RunFigures& figures = choice.best;
+        const double all = figures.stepsWith[0] + figures.stepsWith[1];
+        std::string detail = Format("%.2f / %.2f M steps/s; ", figures.stepRate / 1e6, bareRate / 1e6) +
+                             Format("x87 %.1f %%, software %.1f %% of steps", 100 * figures.stepsWith[0] / all,
+                                    100 * figures.stepsWith[1] / all);
+        if (figures.stepsWith[1] > 0)
+            detail += Format(", of which %.2f %% exact", 100 * figures.exactSoftwareSteps / figures.stepsWith[1]);
+        Report(figures.stepRate / bareRate,
+               (std::string(choice.name) + " in the window, " + condition + " / " + reference).c_str(), detail);
+    }
 }
 
 double BareReferenceRate(double seconds)
@@ -508,7 +564,6 @@ int main(int argc, char* argv[])
     const double bare = (bareRate + bareAgain) / 2;
     ReportRun("ours", ours, bare);
     ReportRun("plain port", literal, bare);
-    ReportDeclined();
 
     ReportArithmetic(seconds, "idle");
     ReportWindowArithmetic(window, seconds, BareReferenceRate(seconds), "idle");
