@@ -16,6 +16,7 @@ inline std::uint32_t ColourToArgb(ColourValue colour, const std::uint32_t* syste
 {
     if (colour < 0)
         return systemColours[colour & 0xFF];
-    const auto bgr = static_cast<std::uint32_t>(colour);
-    return OpaqueAlpha | ((bgr & 0xFFu) << 16) | (bgr & 0xFF00u) | ((bgr >> 16) & 0xFFu);
+    // Reversing the bytes of 0xTTBBGGRR gives 0xRRGGBBTT: one instruction,
+    // where the plotting run draws a point at every step.
+    return OpaqueAlpha | (__builtin_bswap32(static_cast<std::uint32_t>(colour)) >> 8);
 }
