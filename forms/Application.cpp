@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,15 +25,40 @@ void Application::Initialize(const QString& title)
     ReadLocaleSettings();
     LocaleSettings::Follow(&ReadLocaleSettings);
     InstallAccessibility();
-    // Layouts name the classic 8-point dialog font; a metric-compatible sans
-    // serif keeps their captions inside their controls. Where a bitmap font of
-    // that name is installed (Wine has one), Qt would take it at a size it
-    // has, wider than the layout's: only outline fonts count.
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
-                                QStringLiteral("Nimbus Sans")});
+    UseLayoutFont();
+}
+
+// Layouts name the classic 8-point dialog font, "MS Sans Serif", a bitmap
+// font: their controls are as wide as its captions, with little to spare.
+// Where a bitmap font of that name is installed (Wine has one), Qt would take
+// it at a size it has, wider than the layout's: only outline fonts count, and
+// of those the first here that the system has, the nearest in width.
+void Application::UseLayoutFont()
+{
+    struct StandIn {
+        QString family;
+        QFont::HintingPreference hinting;
+    };
+    const StandIn standIns[] = {
+        // Windows' own outline twin of it: hinted as Windows hints it, which
+        // gives it the bitmap font's widths.
+        {QStringLiteral("Microsoft Sans Serif"), QFont::PreferDefaultHinting},
+        // Debian's nearest (fonts-paratype): each caption within a pixel of the
+        // bitmap font's width, where the glyphs keep the advances they were
+        // drawn with; hinted across, each would grow to whole pixels.
+        {QStringLiteral("PT Sans"), QFont::PreferVerticalHinting},
+        // As wide as Arial: the widest captions overrun their controls.
+        {QStringLiteral("Liberation Sans"), QFont::PreferDefaultHinting},
+    };
     QFont font = QApplication::font();
     font.setStyleStrategy(QFont::ForceOutline);
+    for (const StandIn& standIn : standIns) {
+        if (QFontDatabase::hasFamily(standIn.family)) {
+            QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), standIn.family);
+            font.setHintingPreference(standIn.hinting);
+            break;
+        }
+    }
     QApplication::setFont(font);
 }
 

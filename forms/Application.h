@@ -27,6 +27,10 @@ public:
     static QChar DecimalSeparator();
     static void ReadLocaleSettings();
 
+    // Stands in for the layouts' bitmap font with the outline font nearest to
+    // its widths that the system has.
+    static void UseLayoutFont();
+
     // Dispatches every pending event, then returns.
     static void ProcessMessages();
 

@@ -17,7 +17,7 @@ packages=(cmake ninja-build g++-mingw-w64-x86-64-posix nsis zip icoutils python3
           "qt6-base-dev=$qt_source_version" "qt6-base-dev-tools=$qt_source_version")
 # Wine and a display for the tests, and the build machine's own compiler and
 # libjpeg for the references they compare with.
-test_packages=(wine wine64 fonts-wine fonts-liberation xvfb xauth xdotool imagemagick xclip
+test_packages=(wine wine64 fonts-wine fonts-paratype xvfb xauth xdotool imagemagick xclip
                python3-pil python3-xlib g++ unzip)
 if [ "$testing" = --test ]; then
     packages+=("${test_packages[@]}")
