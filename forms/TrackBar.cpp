@@ -3,6 +3,8 @@
 #include <QAbstractSlider>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QColor>
+#include <QPalette>
 #include <QWidget>
 
 namespace {
@@ -28,6 +30,13 @@ bool IsStepKey(const QKeyEvent* event)
 
 TrackBar::TrackBar(QWidget* parent) : QSlider(parent)
 {
+    // A tick for every position, a thousand in the slider's width, merges
+    // into one bar below it, grey as Windows' own trackbar draws its ticks
+    // and as Qt's Windows 10 style draws them. Windows 11's style draws them
+    // in the text colour, black; the other styles take other colours.
+    QPalette ticks = palette();
+    ticks.setColor(QPalette::Text, TickColour);
+    setPalette(ticks);
     connect(this, &QAbstractSlider::valueChanged, this, [this] {
         if (!inUserEvent)
             emit OnChange();

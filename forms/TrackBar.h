@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QSlider>
 
 // A slider that raises its change event when the program moves it to a new
@@ -13,6 +14,9 @@ class TrackBar : public QSlider {
     Q_PROPERTY(int valueDivisor READ valueDivisor WRITE setValueDivisor)
 
 public:
+    // The ticks' colour in Qt's Windows 10 style.
+    static constexpr QRgb TickColour = 0xFFA5A294;
+
     explicit TrackBar(QWidget* parent = nullptr);
 
     int Position() const { return value(); }
