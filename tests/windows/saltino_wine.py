@@ -3,6 +3,7 @@
 import ntpath
 import os
 import re
+import stat
 import subprocess
 import sys
 
@@ -25,6 +26,13 @@ WINE_WRITES = (
 
 # The letters of the escapes, besides \\ and \", that Wine writes in its registry files as C does.
 C_ESCAPES = {"a": "\a", "b": "\b", "t": "\t", "n": "\n", "v": "\v", "f": "\f", "r": "\r"}
+
+# The Windows version that the prefix reports, as winecfg names it
+# (SALTINO_WINDOWS_VERSION), and the build that it then reports: Qt takes
+# its Windows 11 style from build 22000 on.
+WINDOWS_VERSION = os.environ.get("SALTINO_WINDOWS_VERSION", "win10")
+WINDOWS_BUILDS = {"win10": "19043", "win11": "22000"}
+CURRENT_VERSION = ("system", r"software\microsoft\windows nt\currentversion")
 
 # Windows programs use no D-Bus; an address that names no bus keeps anything
 # from starting one of its own.
@@ -73,7 +81,9 @@ def unescape(text):
 
 def changes(before, after, left_out=()):
     """What differs from one state() to a later one, but for what Wine writes
-    by itself and what lies in the folders left out: {what: the paths or keys}."""
+    by itself and what lies in the folders left out: {what: the paths or keys}.
+    A file is changed where its size or its time of modification is: a file
+    written anew, even with what it held, has a new time."""
     def kept(path):
         return not any(path == folder or path.startswith(folder + os.sep) for folder in left_out)
 
@@ -84,8 +94,10 @@ def changes(before, after, left_out=()):
                            for written in WINE_WRITES)}
     (paths_before, keys_before), (paths_after, keys_after) = before, after
     found = {
-        "made": sorted(path for path in paths_after - paths_before if kept(path)),
-        "removed": sorted(path for path in paths_before - paths_after if kept(path)),
+        "made": sorted(path for path in paths_after.keys() - paths_before.keys() if kept(path)),
+        "removed": sorted(path for path in paths_before.keys() - paths_after.keys() if kept(path)),
+        "changed": sorted(path for path in paths_before.keys() & paths_after.keys()
+                          if paths_before[path] != paths_after[path] and kept(path)),
         "keys changed": {f"{key[0]}: {key[1]}": (keys_before.get(key), keys_after.get(key))
                          for key in sorted(keys_before.keys() | keys_after.keys())
                          if own(key, keys_before.get(key, {})) != own(key, keys_after.get(key, {}))
@@ -94,12 +106,24 @@ def changes(before, after, left_out=()):
     return {what: items for what, items in found.items() if items}
 
 
+def signature(path):
+    """What tells a file's contents apart cheaply: its size and time of
+    modification; a folder's is nothing, a link's where it leads."""
+    status = os.lstat(path)
+    if stat.S_ISLNK(status.st_mode):
+        return os.readlink(path)
+    if stat.S_ISDIR(status.st_mode):
+        return None
+    return status.st_size, status.st_mtime_ns
+
+
 class WineSession(XSession):
     """An Xvfb server with a new Wine prefix, made once for all the programs
-    it runs. No window manager runs: Wine draws Windows' own frames, so that
-    the X window is the outer frame and the client area is inside it, as on
-    Windows. The helper programs beside this file are built for it, onto
-    drive C:, which is there when drive Z: is not.
+    it runs, reporting the Windows version WINDOWS_VERSION. No window manager
+    runs: Wine draws Windows' own frames, so that the X window is the outer
+    frame and the client area is inside it, as on Windows. The helper
+    programs beside this file are built for it, onto drive C:, which is there
+    when drive Z: is not.
 
     With a program, the session starts it from where it is, through drive Z:,
     and state() covers its folder too."""
@@ -116,7 +140,11 @@ class WineSession(XSession):
             boot = {name: value for name, value in self.env.items() if name != "DISPLAY"}
             subprocess.run(["wineboot", "-i"], env=boot, check=True, capture_output=True, timeout=120)
             self.wine("reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Decorated", "/d", "N", "/f")
+            self.wine("winecfg", "/v", WINDOWS_VERSION)
             self.wait_idle()
+            build = self.registry().get(CURRENT_VERSION, {}).get("CurrentBuild")
+            if build != WINDOWS_BUILDS[WINDOWS_VERSION]:
+                raise AssertionError(f"the prefix set to {WINDOWS_VERSION} reports build {build}")
             self.helpers = {}
             os.makedirs(self.drive_c("tests"))
             for name in HELPERS:
@@ -197,10 +225,15 @@ class WineSession(XSession):
 
     def state(self):
         """What the prefix and the program's folder hold: every file and folder,
-        and every registry key with its values."""
+        each file with its size and time of modification (a link, with where
+        it leads), and every registry key with its values. The hives' own
+        files are left out, whose keys are compared: Wine's server writes
+        them anew as it ends."""
         folders = [self.prefix] + ([self.program_folder] if self.program_folder else [])
-        paths = {os.path.join(root, name) for folder in folders
-                 for root, subfolders, names in os.walk(folder) for name in subfolders + names}
+        hives = {os.path.join(self.prefix, hive + ".reg") for hive in HIVES}
+        paths = {path: signature(path) for folder in folders
+                 for root, subfolders, names in os.walk(folder) for name in subfolders + names
+                 for path in [os.path.join(root, name)] if path not in hives}
         return paths, self.registry()
 
     def client_area(self, title="Saltino"):
@@ -219,16 +252,17 @@ class WineSession(XSession):
             return found.stdout if found.returncode == 0 else None
         return self.wait_until(read, "the clipboard offering a picture")
 
-    def hold_clipboard(self):
-        """Starts a Windows program that holds the clipboard open until release() is called on what is returned."""
-        return ClipboardHolder(self)
+    def hold_clipboard(self, text):
+        """Starts a Windows program that places the text on the clipboard and
+        holds it open until release() is called on what is returned."""
+        return ClipboardHolder(self, text)
 
 
 class ClipboardHolder:
-    def __init__(self, session):
+    def __init__(self, session, text):
         self.session = session
         self.log = open(os.path.join(session.runtime.name, "holder.log"), "w+")
-        self.process = subprocess.Popen(["wine", session.helpers["HoldClipboard"]], env=session.env,
+        self.process = subprocess.Popen(["wine", session.helpers["HoldClipboard"], text], env=session.env,
                                         stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
         wait_until(lambda: "holding the clipboard" in self.output(), "the clipboard being held",
                    explain=self.report, gave_up=lambda: self.process.poll() is not None)

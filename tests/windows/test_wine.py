@@ -4,7 +4,6 @@ it keeps nothing in the prefix."""
 
 import io
 import os
-import subprocess
 import sys
 import unittest
 
@@ -22,6 +21,23 @@ PANEL_LEFT = 512
 # Control centres in the client area, from their boxes in the panel.
 ABOUT = (PANEL_LEFT + 96 + 75 // 2, 336 + 25 // 2)
 BACKGROUND_COLOUR = (PANEL_LEFT + 40 + 97 // 2, 376 + 25 // 2)
+# The status line's panels in the client area, (left, top, right, bottom):
+# the parameters, the zoom, the point and the formula's label.
+STATUS_TOP = DRAWING_AREA[1]
+PARAMETERS, ZOOM, POINT, FORMULA = ((left, STATUS_TOP, right, CLIENT[1])
+                                    for left, right in ((0, 150), (150, 300), (300, 450), (450, 680)))
+# The sliders' boxes in the client area, and the grey of their ticks, a
+# thousand to a slider, which merge into one bar below it.
+SLIDERS = {name: (PANEL_LEFT + 38, top, PANEL_LEFT + 38 + 142, top + height)
+           for name, top, height in (("a", 193, 34), ("b", 225, 34), ("c", 259, 32), ("Zoom", 291, 32))}
+TICKS = (0xA5, 0xA2, 0x94)
+# What the other program places on the clipboard that it holds.
+HELD = "held by another program"
+
+
+def count(image, box, colour):
+    """Pixels inside box (left, top, right, bottom) of the colour."""
+    return (box[2] - box[0]) * (box[3] - box[1]) - count_not(image, box, colour)
 
 
 class WineTest(unittest.TestCase):
@@ -48,12 +64,31 @@ class WineTest(unittest.TestCase):
     def click(self, place):
         self.x.click(self.client[0] + place[0], self.client[1] + place[1])
 
+    def on_screen(self, box):
+        left, top, right, bottom = box
+        return self.client[0] + left, self.client[1] + top, self.client[0] + right, self.client[1] + bottom
+
+    def press(self, keys, box, what):
+        """Types the keys and waits until the box, in the client area, shows
+        something else than before: the command's effect, which a key lost
+        on its way would never have."""
+        box = self.on_screen(box)
+        before = self.x.screenshot(os.path.join(OUTPUT, "before.png")).crop(box)
+        self.x.keys(self.window, *keys)
+        self.x.screenshot_when(os.path.join(OUTPUT, "after.png"),
+                               lambda screen: ImageChops.difference(screen.crop(box), before).getbbox() is not None,
+                               what)
+
+    def stop(self, name):
+        """Stops the run and waits until the drawing keeps still."""
+        self.x.keys(self.window, "alt+p")
+        return self.x.still_screenshot(os.path.join(OUTPUT, f"{name}-stopped.png"), self.area)
+
     def first_run_stopped(self, name):
         """A screenshot of the first run, drawn for a while and then stopped."""
         self.x.screenshot_when(os.path.join(OUTPUT, f"{name}-drawing.png"),
                                lambda screen: count_not(screen, self.area, WHITE) > 1000, "the first run drawing")
-        self.x.keys(self.window, "alt+p")
-        return self.x.still_screenshot(os.path.join(OUTPUT, f"{name}-stopped.png"), self.area)
+        return self.stop(name)
 
     def capture(self, screen_name):
         """What Capture placed, once it is on the clipboard, and the screen's drawing area beside it."""
@@ -84,6 +119,12 @@ class WindowTest(WineTest):
                         f"the frame {frame_left, frame_top, frame_width, frame_height} around the client area")
         stopped = self.first_run_stopped("window")
         assert_first_run_drawing(stopped.crop(self.area), OUTPUT)
+        for name, (left, top, right, bottom) in SLIDERS.items():
+            with self.subTest(slider=name):
+                # Below the groove, right of where the handles stand at start.
+                below = self.on_screen((left + 30, (top + bottom) // 2, right, bottom))
+                self.assertGreater(count(stopped, below, TICKS), (below[2] - below[0]) * 2, "the grey ticks' bar")
+                self.assertEqual(count(stopped, below, (0, 0, 0)), 0, "black below the slider")
 
     def test_capture_holds_the_drawing_area(self):
         self.start()
@@ -95,32 +136,45 @@ class WindowTest(WineTest):
 
     def test_held_clipboard(self):
         """While another program holds the clipboard open, Capture says so and
-        places nothing; once the message is closed, the program carries on.
-        Which icon the message shows cannot be told under Wine: Qt takes the
-        message icons from SHGetStockIconInfo, where Wine gives the same
-        generic one for all four."""
+        places nothing, then or later: once the message has gone the
+        clipboard holds what the other program placed there. The program
+        carries on, and its next Capture is placed. Which icon the message
+        shows cannot be told under Wine: Qt takes the message icons from
+        SHGetStockIconInfo, where Wine gives the same generic one for all four."""
         self.start()
         self.first_run_stopped("held")
-        # xclip stays to serve the text: its output is not waited for.
-        subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"kept", env=self.x.env, check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
-        holder = self.x.hold_clipboard()
-        self.x.keys(self.window, "alt+t")
-        message = self.x.wait_for_other_window("Saltino", [self.window])
-        self.x.screenshot(os.path.join(OUTPUT, "held-message.png"))
-        holder.release()
-        self.assertEqual(self.x.clipboard_targets().count("image/bmp"), 0, "an image was placed")
-        self.assertEqual(self.x.clipboard("UTF8_STRING"), b"kept")
-        # A message box copies its title and text with Ctrl+C.
+        message = self.capture_while_held("held-message")
+        self.x.keys(message, "Return")
+        self.x.wait_until_gone(message)
+        # What the program does once the message has gone, it has done by the
+        # time x y Info shows the point.
+        self.press(["alt+i"], POINT, "the point's read-out showing")
+        targets = self.x.clipboard_targets()
+        self.assertNotIn("image/bmp", targets, "an image was placed")
+        self.x.wait_until(lambda: "UTF8_STRING" in self.x.clipboard_targets()
+                          and self.x.clipboard("UTF8_STRING") == HELD.encode(),
+                          "the clipboard holding what the other program placed")
+        # The message's text, copied with Ctrl+C, which replaces the clipboard's content.
+        message = self.capture_while_held("held-again")
         self.x.keys(message, "ctrl+c")
-        copied = self.x.wait_until(lambda: self.x.clipboard("UTF8_STRING") != b"kept" and self.x.clipboard("UTF8_STRING"),
-                                   "the message being copied")
+        copied = self.x.wait_until(lambda: self.x.clipboard("UTF8_STRING") != HELD.encode()
+                                   and self.x.clipboard("UTF8_STRING"), "the message being copied")
         lines = [line.strip() for line in copied.decode().splitlines() if line.strip().strip("-")]
         self.assertEqual(lines[:2], ["Saltino", "Cannot open clipboard."])
         self.x.keys(message, "Return")
         self.x.wait_until_gone(message)
         pasted, shown = self.capture("held-after")
         self.assertIsNone(ImageChops.difference(pasted, shown).getbbox(), "the capture after the message")
+
+    def capture_while_held(self, screen_name):
+        """Capture while another program holds the clipboard open: the message
+        it shows, once the other program has let the clipboard go."""
+        holder = self.x.hold_clipboard(HELD)
+        self.x.keys(self.window, "alt+t")
+        message = self.x.wait_for_other_window("Saltino", [self.window])
+        self.x.screenshot(os.path.join(OUTPUT, f"{screen_name}.png"))
+        holder.release()
+        return message
 
 
 class AboutTest(WineTest):
@@ -149,11 +203,23 @@ class EndTest(WineTest):
 
 class NoWritesTest(WineTest):
     def test_every_command_writes_nothing(self):
+        """Every command, each once its effect shows, and then no file and no
+        registry key is made, removed or changed."""
         before = self.x.state()
         self.start()
         self.x.screenshot_when(os.path.join(OUTPUT, "no-writes.png"),
                                lambda screen: count_not(screen, self.area, WHITE) > 1000, "the first run drawing")
-        self.x.keys(self.window, "alt+p", "alt+s", "alt+r", "alt+2", "alt+a", "Right", "alt+p", "alt+i")
+        self.stop("no-writes")
+        self.x.keys(self.window, "alt+r")
+        self.x.screenshot_when(os.path.join(OUTPUT, "no-writes-cleared.png"),
+                               lambda screen: count_not(screen, self.area, WHITE) == 0, "the drawing being cleared")
+        self.x.keys(self.window, "alt+s")
+        self.x.screenshot_when(os.path.join(OUTPUT, "no-writes-started.png"),
+                               lambda screen: count_not(screen, self.area, WHITE) > 1000, "the run drawing again")
+        self.press(["alt+2"], FORMULA, "the second sign function's label showing")
+        self.press(["alt+a", "Right"], PARAMETERS, "the read-out of a changing")
+        self.stop("no-writes-again")
+        self.press(["alt+i"], POINT, "the point's read-out showing")
         self.x.keys(self.window, "alt+t")
         self.x.wait_for_image()
         self.click(ABOUT)
