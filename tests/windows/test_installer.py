@@ -18,7 +18,7 @@ from saltino_x11 import count_not
 
 SETUP = os.path.abspath(os.environ["SALTINO_SETUP"])
 ZIP = os.path.abspath(os.environ["SALTINO_ZIP"])
-VERSION = re.search(r"saltino-(.+)-setup\.exe$", SETUP).group(1)
+VERSION = re.search(r"saltino-(.+)-setup\.exe$", os.path.basename(SETUP)).group(1)
 PUBLISHER = "the Saltino developers"
 UNINSTALLERS = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 # As the session's registry() names keys.
@@ -129,16 +129,35 @@ class UninstallTest(InstallerTest):
         # and ends at once: the wait is for every process in the prefix.
         self.x.wine(self.x.windows_path(os.path.join(self.folder, "Uninstall.exe")), "/S")
         self.x.wait_idle()
-        # Wine's temporary folder is left out, where NSIS unpacks its plugins
-        # and the uninstaller runs from, and has its copy deleted as Windows next starts.
-        temporary = self.x.user_folder("AppData", "Local", "Temp")
-        after = self.x.state()
-        pending = after[1].get(SESSION_MANAGER, {})
-        if all(name.startswith(f"\\??\\{self.x.windows_path(temporary)}\\")
-               for name in pending.get(PENDING, "").split("\0") if name):
-            pending.pop(PENDING, None)
-        self.assertEqual(changes(self.before, after, left_out=[temporary]), {},
-                         "what the installer and the uninstaller left")
+        paths, keys = self.x.state()
+        # The copy cannot delete itself while it runs: it has Windows delete
+        # it, and its folder, as Windows next starts. That, in the temporary
+        # folder alone, is all that may be left.
+        temporary = self.x.user_folder("AppData", "Local", "Temp").lower()
+        operations = pending_operations(self.x, keys.get(SESSION_MANAGER, {}).get(PENDING, ""))
+        self.assertTrue(all(not target and source.startswith(temporary + os.sep) for source, target in operations),
+                        f"{PENDING} does more than delete what lies in {temporary}: {operations}")
+        if operations:
+            keys = {key: dict(values) for key, values in keys.items()}
+            keys[SESSION_MANAGER].pop(PENDING)
+        scheduled = {source for source, _ in operations}
+        left = {path: signature for path, signature in paths.items() if path.lower() not in scheduled}
+        self.assertEqual(changes(self.before, (left, keys)), {}, "what the installer and the uninstaller left")
+
+
+def pending_operations(session, value):
+    """What PendingFileRenameOperations has Windows do as it next starts: pairs
+    of a path to rename and its new name, an empty one to delete it; the NT
+    paths of the prefix's drives as paths in the prefix, in lower case, as
+    Windows compares them."""
+    def local(name):
+        if not name.startswith("\\??\\"):
+            return name
+        drive, _, rest = name[4:].partition(":\\")
+        return os.path.join(session.prefix, f"drive_{drive}", *rest.split("\\")).lower()
+    # The list ends with empty names.
+    names = value.split("\0")
+    return [(local(source), local(target)) for source, target in zip(names[0::2], names[1::2]) if source]
 
 
 if __name__ == "__main__":
