@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QWidget>
 
+#include <optional>
+
 #include "Application.h"
 #include "Clipboard.h"
 #include "ClipboardImage.h"
@@ -449,11 +451,12 @@ private slots:
         QTimer::singleShot(20, [] { PlotState.StopFlag = true; });
         Click(window.get(), "StartButton");
         Click(window.get(), "Button6");
-        const QImage placed = ClipboardImage();
+        const std::optional<QImage> placed = ClipboardImage();
+        QVERIFY2(placed, "the clipboard could not be opened to read it");
         auto* area = DrawingArea(window.get());
-        QCOMPARE(placed.size(), QSize(640 - 188, 480 - 18));
-        QCOMPARE(placed.convertToFormat(QImage::Format_RGB32), area->grab().toImage().convertToFormat(QImage::Format_RGB32));
-        QVERIFY(CountOtherThan(placed, White) > 0);
+        QCOMPARE(placed->size(), QSize(640 - 188, 480 - 18));
+        QCOMPARE(placed->convertToFormat(QImage::Format_RGB32), area->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        QVERIFY(CountOtherThan(*placed, White) > 0);
     }
 
     // An unavailable clipboard is reported and left as it was.
@@ -471,7 +474,9 @@ private slots:
         Click(window.get(), "Button6");
         QCOMPARE(reported, QStringLiteral("Cannot open clipboard."));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        QVERIFY(ClipboardImage().isNull());
+        const std::optional<QImage> placed = ClipboardImage();
+        QVERIFY2(placed, "the clipboard could not be opened to read it");
+        QVERIFY(placed->isNull());
     }
 
     // With no drawing area to copy, the clipboard is emptied.
@@ -490,7 +495,9 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         Click(window.get(), "Button6");
         QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
-        QVERIFY(ClipboardImage().isNull());
+        const std::optional<QImage> placed = ClipboardImage();
+        QVERIFY2(placed, "the clipboard could not be opened to read it");
+        QVERIFY(placed->isNull());
     }
 
     // A far-out point at a high zoom is reported once; the program carries on,

@@ -3,7 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-QImage ClipboardImage()
+std::optional<QImage> ClipboardImage()
 {
     return QGuiApplication::clipboard()->image();
 }

@@ -1,11 +1,15 @@
 #include "ClipboardImage.h"
 
+#include <QTest>
+
 #include <windows.h>
 
-QImage ClipboardImage()
+// Another program may have the clipboard open for a moment: the opening is
+// tried again until it succeeds or the wait is over.
+std::optional<QImage> ClipboardImage()
 {
-    if (OpenClipboard(nullptr) == 0)
-        return {};
+    if (!QTest::qWaitFor([] { return OpenClipboard(nullptr) != 0; }))
+        return std::nullopt;
     const auto bitmap = static_cast<HBITMAP>(GetClipboardData(CF_BITMAP));
     QImage image = bitmap != nullptr ? QImage::fromHBITMAP(bitmap) : QImage();
     CloseClipboard();
