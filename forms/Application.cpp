@@ -40,12 +40,13 @@ void Application::UseLayoutFont()
         QFont::HintingPreference hinting;
     };
     const StandIn standIns[] = {
-        // Windows' own outline twin of it: hinted as Windows hints it, which
-        // gives it the bitmap font's widths.
+        // Windows' own outline twin of it, made to its widths, hinted as
+        // Windows programs draw it.
         {QStringLiteral("Microsoft Sans Serif"), QFont::PreferDefaultHinting},
-        // Debian's nearest (fonts-paratype): each caption within a pixel of the
-        // bitmap font's width, where the glyphs keep the advances they were
-        // drawn with; hinted across, each would grow to whole pixels.
+        // The nearest that Debian has (fonts-paratype): no caption of the
+        // window more than a pixel wider than in the bitmap font, where the
+        // glyphs keep the advances they were drawn with; hinted across, as
+        // Windows hints by default, each would grow to whole pixels.
         {QStringLiteral("PT Sans"), QFont::PreferVerticalHinting},
         // As wide as Arial: the widest captions overrun their controls.
         {QStringLiteral("Liberation Sans"), QFont::PreferDefaultHinting},
