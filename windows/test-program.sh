@@ -35,6 +35,9 @@ display=:$(cat "$work/display")
 # The tests' programs load Qt's and the compiler's DLLs from where they are.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 
+# The builds that the prefix then reports; at 22000, Windows 11's first, Qt
+# takes its Windows 11 style.
+declare -A builds=([win10]=19043 [win11]=22000)
 for version in win10 win11; do
     export WINEPREFIX=$work/$version
     # Debian's Wine is 64-bit alone, and wineboot ends with an error where it
@@ -48,8 +51,11 @@ for version in win10 win11; do
     fi
     wine winecfg /v "$version"
     wineserver -w
-    echo "The prefix reports Windows $version:"
-    wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v CurrentBuild
+    reported=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v CurrentBuild)
+    if ! grep -q "REG_SZ *${builds[$version]}" <<<"$reported"; then
+        echo "The prefix set to $version reports another build than ${builds[$version]}: $reported" >&2
+        exit 1
+    fi
     # One server for every test program, rather than one started for each.
     wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
     WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"

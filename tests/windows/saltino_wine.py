@@ -28,8 +28,8 @@ WINE_WRITES = (
 C_ESCAPES = {"a": "\a", "b": "\b", "t": "\t", "n": "\n", "v": "\v", "f": "\f", "r": "\r"}
 
 # The Windows version that the prefix reports, as winecfg names it
-# (SALTINO_WINDOWS_VERSION), and the build that it then reports: Qt takes
-# its Windows 11 style from build 22000 on.
+# (SALTINO_WINDOWS_VERSION), and the build that it then reports; at 22000,
+# Windows 11's first, Qt takes its Windows 11 style.
 WINDOWS_VERSION = os.environ.get("SALTINO_WINDOWS_VERSION", "win10")
 WINDOWS_BUILDS = {"win10": "19043", "win11": "22000"}
 CURRENT_VERSION = ("system", r"software\microsoft\windows nt\currentversion")
