@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +18,6 @@
 #include "DialogTitleBar.h"
 #include "GroupBox.h"
 #include "MessageWindow.h"
-#include "StatusBar.h"
 #include "TrackBar.h"
 #include "WindowFixture.h"
 
@@ -32,8 +31,10 @@ namespace {
 // A text that does not fit: where, what, how wide and in what room.
 QString Overflow(const QWidget* control, const QString& text, qreal width, int room)
 {
-    return QStringLiteral("%1 \"%2\" in %3: %4 px in %5").arg(control->objectName(), text,
-                                                              control->font().family()).arg(width).arg(room);
+    return QStringLiteral("%1 \"%2\" in %3: %4 px in %5")
+        .arg(control->objectName(), text, QFontInfo(control->font()).family())
+        .arg(width)
+        .arg(room);
 }
 
 qreal TextWidth(const QWidget* control, const QString& text)
