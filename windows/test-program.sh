@@ -52,6 +52,7 @@ for version in win10 win11; do
     wine winecfg /v "$version"
     wineserver -w
     reported=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v CurrentBuild)
+    wineserver -w
     if ! grep -q "REG_SZ *${builds[$version]}" <<<"$reported"; then
         echo "The prefix set to $version reports another build than ${builds[$version]}: $reported" >&2
         exit 1
