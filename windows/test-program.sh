@@ -62,6 +62,12 @@ for version in win10 win11; do
     WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
     (cd "$build" && DISPLAY=$display WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
     wineserver -k
+    # The captions once more on a screen of 192 dots per inch, where Qt
+    # scales the layout by 2: Wine passes no QT_SCALE_FACTOR on.
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f
+    wineserver -w
+    (cd "$build" && DISPLAY=$display WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error -R '^tst_captions$')
+    wineserver -k
 done
 unset WINEPREFIX
 
