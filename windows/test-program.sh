@@ -50,16 +50,17 @@ for version in win10 win11; do
         exit 1
     fi
     wine winecfg /v "$version"
-    wineserver -w
     reported=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion' /v CurrentBuild)
-    wineserver -w
     if ! grep -q "REG_SZ *${builds[$version]}" <<<"$reported"; then
         echo "The prefix set to $version reports another build than ${builds[$version]}: $reported" >&2
         exit 1
     fi
+    WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
+    # What ran without a display ends with its server: a desktop that Wine
+    # started for it would have no display, and every window after it fail.
+    wineserver -w
     # One server for every test program, rather than one started for each.
     wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
-    WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
     (cd "$build" && DISPLAY=$display WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
     wineserver -k
     # The captions once more on a screen of 192 dots per inch, where Qt
