@@ -5,11 +5,13 @@
 #include <QFontDatabase>
 #include <QPointer>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 
 #include "Accessibility.h"
 #include "LocaleSettings.h"
 #include "MessageWindow.h"
+#include "TrackBarClicks.h"
 
 namespace {
 
@@ -25,6 +27,7 @@ void Application::Initialize(const QString& title)
     ReadLocaleSettings();
     LocaleSettings::Follow(&ReadLocaleSettings);
     InstallAccessibility();
+    QApplication::setStyle(new TrackBarClicks(QApplication::style()->name()));
     UseLayoutFont();
 }
 
