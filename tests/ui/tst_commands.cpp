@@ -18,6 +18,7 @@
 #include "ColorDialog.h"
 #include "ColourPicker.h"
 #include "ColourSwatch.h"
+#include "ExpectedSystemColour.h"
 #include "MessageWindow.h"
 #include "OrbitModel.h"
 #include "PaintBox.h"
@@ -355,7 +356,7 @@ private slots:
         QTRY_COMPARE(CountOtherThan(DrawingArea(window.get())->grab().toImage(), Black), 0);
         QCOMPARE(Find<QWidget>(window.get(), "GroupBox1")->palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(Find<QWidget>(window.get(), "StatusBar1")->palette().color(QPalette::Window),
-                 QApplication::palette().color(QPalette::Button));
+                 ExpectedSystemColour(ButtonFace, QApplication::palette().color(QPalette::Button)));
     }
 
     // A new colour wipes the drawing at the next repaint, points drawn until

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "Application.h"
+#include "ExpectedSystemColour.h"
 #include "OrbitModel.h"
 #include "PaintBox.h"
 #include "PictureBox.h"
@@ -130,12 +131,12 @@ private slots:
         QVERIFY(panel->autoFillBackground());
         QCOMPARE(Find<QWidget>(&window, "StartButton")->palette().color(QPalette::Window).rgb(), Silver);
         QCOMPARE(Find<QWidget>(&window, "StatusBar1")->palette().color(QPalette::Window),
-                 QApplication::palette().color(QPalette::Button));
+                 ExpectedSystemColour(ButtonFace, QApplication::palette().color(QPalette::Button)));
         QCOMPARE(Find<PaintBox>(&window, "PaintBox1")->Canvas().pixel(0, 0), White);
         const QImage shown = window.grab().toImage();
         QCOMPARE(shown.pixel(512 + 100, 420), Silver);
         QCOMPARE(shown.pixel(512 + 10, 250), Silver);
-        QCOMPARE(shown.pixel(200, 535), QApplication::palette().color(QPalette::Button).rgb());
+        QCOMPARE(shown.pixel(200, 535), ExpectedSystemColour(ButtonFace, QApplication::palette().color(QPalette::Button)).rgb());
     }
 
     void captions_data()
