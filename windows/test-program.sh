@@ -55,20 +55,27 @@ for version in win10 win11; do
         echo "The prefix set to $version reports another build than ${builds[$version]}: $reported" >&2
         exit 1
     fi
-    WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
     # What ran without a display ends with its server: a desktop that Wine
     # started for it would have no display, and every window after it fail.
     wineserver -w
-    # One server for every test program, rather than one started for each.
+    # One server for every test program, rather than one started for each;
+    # Wine's own services start with the first program, winepath, and not
+    # with a test, whose output ctest would wait for as long as they run.
     wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
-    (cd "$build" && DISPLAY=$display WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
+    export DISPLAY=$display
+    WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
+    (cd "$build" && WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
     wineserver -k
     # The captions once more on a screen of 192 dots per inch, where Qt
-    # scales the layout by 2: Wine passes no QT_SCALE_FACTOR on.
+    # scales the layout by 2: Wine passes no QT_SCALE_FACTOR on. Wine reads
+    # the setting as its server starts again.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f
     wineserver -w
-    (cd "$build" && DISPLAY=$display WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error -R '^tst_captions$')
+    wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
+    winepath -w / >/dev/null
+    (cd "$build" && WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error -R '^tst_captions$')
     wineserver -k
+    unset DISPLAY
 done
 unset WINEPREFIX
 
