@@ -14,12 +14,9 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build_dir=${SALTINO_BUILD_DIR:-$here/build}
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")
 
-# The window's font: Liberation 2 is fonts-liberation from Debian 13 on, and
-# fonts-liberation2 before.
-if [ "$release" = bookworm ]; then font=fonts-liberation2; else font=fonts-liberation; fi
-
 build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libxcb1-dev)
-run_packages=("$font")
+# The window's font: PT Sans, whose captions are as wide as the layout's.
+run_packages=(fonts-paratype)
 test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib python3-pil
                dpkg-dev file desktop-file-utils appstream at-spi2-core dbus-daemon python3-pyatspi openbox
                weston wl-clipboard qt6-wayland man-db fontconfig mutter kwin-wayland kwin-style-breeze xwayland

@@ -101,7 +101,7 @@ class PackageTest(unittest.TestCase):
                 started.wait(timeout=10)
             opened = re.findall(r"file=(/\S+/plugins/\S+\.so) \[0\];\s+dynamically loaded by", x.program_output())
         plugins = sorted({path for path in opened if os.path.exists(path)})
-        font = run("fc-match", "-f", "%{file}", "Liberation Sans")
+        font = run("fc-match", "-f", "%{file}", "PT Sans")
         return {"platform plugin": [path for path in plugins if os.path.basename(path) == "libqxcb.so"],
                 "plugins": plugins, "font": [font]}
 
@@ -118,8 +118,8 @@ class PackageTest(unittest.TestCase):
 
         loaded = self.loaded_at_run_time()
         self.assertEqual(len(loaded["platform plugin"]), 1, f"the X platform plugin among {loaded['plugins']}")
-        self.assertRegex(os.path.basename(loaded["font"][0]), r"^LiberationSans-Regular\.ttf$",
-                         "the window's font is Liberation Sans")
+        self.assertRegex(os.path.basename(loaded["font"][0]), r"^PTS55F\.ttf$",
+                         "the window's font is PT Sans")
         brought = {owner(path): path for paths in loaded.values() for path in paths}
         for package, path in brought.items():
             self.assertIn(package, named, f"{path} comes from {package}, which the package does not depend on")
