@@ -2,8 +2,11 @@
 # Runs the Windows build's tests under Wine: the engine's and the window's
 # QtTests through ctest, on an X server and in a Wine prefix of their own,
 # then the end-to-end tests of the program from the zip and of the
-# installer, which make theirs. Each runs twice, with the prefix reporting
-# Windows 10 and then Windows 11, where Qt draws with another style.
+# installer, which make theirs. The prefix reports Windows 10, and then
+# Windows 11, where Qt draws with another style: there what the style decides
+# runs again, the window's QtTests and the end-to-end test of the window's
+# looks and drawing, and not the engine's tests, the installer's and the
+# other end-to-end tests, which no style changes.
 # Screenshots go to OUTPUT_FOLDER/win10 and OUTPUT_FOLDER/win11.
 #   test-program.sh BUILD_FOLDER QT_FOLDER ZIP INSTALLER OUTPUT_FOLDER
 set -euo pipefail
@@ -64,7 +67,8 @@ for version in win10 win11; do
     wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
     export DISPLAY=$display
     WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
-    (cd "$build" && WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)")
+    if [ "$version" = win10 ]; then left_out=(); else left_out=(--label-exclude engine); fi
+    (cd "$build" && WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "${left_out[@]}")
     wineserver -k
     # The captions once more on a screen of 192 dots per inch, where Qt
     # scales the layout by 2: Wine passes no QT_SCALE_FACTOR on. Wine reads
@@ -84,13 +88,15 @@ unset WINEPREFIX
 cmake -S "$here/tests/reference" -B "$work/reference" -G Ninja
 cmake --build "$work/reference"
 unzip -q "$zip" -d "$work/unzipped"
+declare -A end_to_end=([win10]="test_wine test_installer" [win11]="test_wine.WindowTest")
 for version in win10 win11; do
     mkdir -p "$screenshots/$version"
     (
         cd "$here/tests/windows"
+        # shellcheck disable=SC2086
         SALTINO_WINDOWS_VERSION=$version SALTINO_WINDOWS_PROGRAM=$(echo "$work"/unzipped/*/Saltino.exe) \
         SALTINO_REFERENCE=$work/reference/drawing_reference SALTINO_E2E_OUTPUT=$screenshots/$version \
         SALTINO_SETUP=$setup SALTINO_ZIP=$zip \
-            python3 -m unittest -v test_wine test_installer
+            python3 -m unittest -v ${end_to_end[$version]}
     )
 done

@@ -24,6 +24,13 @@ jpeg_source_version=1:2.1.5-4
 #   font's own advances.
 # - Gui's PDF writer, its Markdown and ODF formats and QMovie, which nothing
 #   of the program uses, are off.
+# - The widgets and dialogs that nothing of the program uses are off, but
+#   those that the Windows styles draw or look for by name (item views,
+#   combo boxes, text edits, tab widgets, tool bars and dock widgets, the
+#   graphics view, style sheets), which they need in order to build.
+# - Qt is built for size (-Os), for smaller DLLs and a shorter build; the
+#   program's own orbit code, where the time goes, is built by the
+#   program's build, for speed.
 # Debian keeps the host Qt's CMake packages in the multiarch folder, where a
 # cross build would not look.
 qt_options=(
@@ -57,6 +64,33 @@ qt_options=(
     -DFEATURE_textmarkdownreader=OFF
     -DFEATURE_textmarkdownwriter=OFF
     -DFEATURE_movie=OFF
+    -DFEATURE_optimize_size=ON
+    -DFEATURE_calendarwidget=OFF
+    -DFEATURE_colordialog=OFF
+    -DFEATURE_columnview=OFF
+    -DFEATURE_datawidgetmapper=OFF
+    -DFEATURE_datetimeedit=OFF
+    -DFEATURE_dial=OFF
+    -DFEATURE_errormessage=OFF
+    -DFEATURE_filedialog=OFF
+    -DFEATURE_filesystemmodel=OFF
+    -DFEATURE_fontcombobox=OFF
+    -DFEATURE_fontdialog=OFF
+    -DFEATURE_keysequenceedit=OFF
+    -DFEATURE_lcdnumber=OFF
+    -DFEATURE_listwidget=OFF
+    -DFEATURE_mdiarea=OFF
+    -DFEATURE_progressdialog=OFF
+    -DFEATURE_sessionmanager=OFF
+    -DFEATURE_splashscreen=OFF
+    -DFEATURE_splitter=OFF
+    -DFEATURE_syntaxhighlighter=OFF
+    -DFEATURE_tablewidget=OFF
+    -DFEATURE_textbrowser=OFF
+    -DFEATURE_toolbox=OFF
+    -DFEATURE_treewidget=OFF
+    -DFEATURE_undoview=OFF
+    -DFEATURE_wizard=OFF
 )
 
 # Qt builds Gui file by file on Windows, not in batches (a unity build), and
@@ -78,7 +112,9 @@ jpeg_options=(
 
 # A cache folder's name: the package, its version without the epoch, and a
 # hash of the options and of the files that shaped the build (a colon-separated
-# list: the toolchain file, and a patch where one is applied).
+# list: the toolchain file, the script that builds it, and a patch where one
+# is applied). Debian 13's MinGW-w64 compilers, whose point updates keep
+# their ABI, are not part of it.
 toolchain_key() {
     local name=$1 version=$2 files=$3
     shift 3
@@ -94,6 +130,7 @@ toolchain_key() {
 toolchain_keys() {
     local windows=$1
     local toolchain_file=$windows/mingw-w64-x86_64.cmake
-    qt_key=$(toolchain_key qt "$qt_source_version" "$toolchain_file:$windows/$qt_patch" "${qt_options[@]}")
-    jpeg_key=$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain_file" "${jpeg_options[@]}")
+    local recipe=$windows/build-toolchain.sh
+    qt_key=$(toolchain_key qt "$qt_source_version" "$toolchain_file:$recipe:$windows/$qt_patch" "${qt_options[@]}")
+    jpeg_key=$(toolchain_key libjpeg-turbo "$jpeg_source_version" "$toolchain_file:$recipe" "${jpeg_options[@]}")
 }
