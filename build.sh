@@ -131,9 +131,10 @@ test)
     # every processor without an x87, and the program's every path, checked.
     # It leaves out what would prove nothing new here: the start race, which
     # is the same whatever the arithmetic, while every other end-to-end test
-    # starts the program under the sanitizers too, and GNOME's and KDE's
-    # desktops, where the window is the same as on weston and under Xvfb, on
-    # which the software type's drawing is held against the engine's.
+    # starts the program under the sanitizers too; and GNOME's and KDE's
+    # desktops, which the x87 suite runs: the software type's drawing is held
+    # against the engine's under Xvfb and on weston here, and the window's
+    # code that those desktops take runs here in the window's tests.
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
