@@ -83,6 +83,8 @@ private slots:
         QVERIFY(IsSliderValue(PlotState.c, 10));
         QVERIFY(IsSliderValue(PlotState.Zoom, 100));
         QVERIFY(PlotState.StepCount >= 0 && PlotState.StepCount <= 2147483646);
+        // A reader that cannot tell the figure gives 0, which any growth passes.
+        QVERIFY2(residentAfterWarmUp > 0 && residentAtEnd > 0, "the resident memory was measured");
 #ifndef __SANITIZE_ADDRESS__
         QVERIFY2(residentAtEnd < residentAfterWarmUp + 20 * 1048576, "resident memory grew");
 #else
