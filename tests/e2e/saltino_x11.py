@@ -19,6 +19,18 @@ FOREIGN_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP
                      "LANG", "LANGUAGE")
 
 
+# What the tests start goes in front of this: the kernel ends the process
+# once the thread that started it is gone, so that a test killed halfway, as
+# ctest kills one that runs past its time, leaves no server and no program
+# running.
+TIED = ["setpriv", "--pdeathsig", "KILL", "--"]
+
+# What an XWD file's header says of a screen of 24 bits on 32-bit pixels, as
+# the tests' servers have: the fields that they check, and their values.
+SCREEN_FORMAT = {"depth": 24, "bits a pixel": 32, "byte order": 0, "red mask": 0xFF0000, "green mask": 0xFF00,
+                 "blue mask": 0xFF}
+
+
 def wait_until(condition, what, timeout=20, interval=0.1, explain=None, gave_up=None):
     """The condition's first true value, asked again and again until it comes.
     Where it does not, explain() tells why; a wait also ends as soon as gave_up()
@@ -86,7 +98,7 @@ class XSession:
             self.framebuffer_file = os.path.join(folder, "Xvfb_screen0")
             options = ["-fbdir", folder]
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"]
+            TIED + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"]
             + options + list(server_options), pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
         # Xvfb writes its display number once it listens; if it ends first, the pipe just closes.
@@ -153,7 +165,7 @@ class XSession:
         if self.output is not None:
             self.output.close()
         self.output = tempfile.TemporaryFile(mode="w+")
-        self.program = subprocess.Popen([program], env=self.env if env is None else env, stdout=self.output,
+        self.program = subprocess.Popen(TIED + [program], env=self.env if env is None else env, stdout=self.output,
                                         stderr=subprocess.STDOUT, text=True)
         return self.program
 
@@ -169,10 +181,8 @@ class XSession:
         if self.program is None:
             return "no program was started"
         report = describe_process("the program", self.program, self.output, self.unreported)
-        if self.program.poll() is None and shutil.which("gdb"):
-            stacks = subprocess.run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt"],
-                                    capture_output=True, text=True, timeout=120).stdout
-            report += f"\nits threads:\n{stacks}"
+        if self.program.poll() is None:
+            report += f"\n{program_stacks(self.program.pid)}"
         return report
 
     def wait_until(self, condition, what, timeout=20, interval=0.1):
@@ -272,17 +282,9 @@ class XSession:
         return self.wait_until(attempt, "the picture keeping still", timeout)
 
     def framebuffer(self):
-        """The screen as the server holds it in its framebuffer file, an XWD
-        image; reading it makes no connection to the server."""
-        with open(self.framebuffer_file, "rb") as file:
-            data = file.read()
-        (header_size, _, _, depth, width, height, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line, _,
-         red, green, blue, _, _, colours) = struct.unpack(">20I", data[:80])
-        if (depth, bits_per_pixel, byte_order, red, green, blue) != (24, 32, 0, 0xFF0000, 0xFF00, 0xFF):
-            raise RuntimeError(f"a framebuffer of depth {depth}, {bits_per_pixel} bits a pixel, not the screen's")
-        start = header_size + 12 * colours
-        return Image.frombuffer("RGB", (width, height), data[start:start + bytes_per_line * height], "raw",
-                                "BGRX", bytes_per_line, 1)
+        """The screen as the server holds it in its framebuffer file; reading
+        it makes no connection to the server."""
+        return framebuffer(self.framebuffer_file)
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager's close box does."""
@@ -298,6 +300,53 @@ class XSession:
             connection.sync()
         finally:
             connection.close()
+
+
+def program_stacks(pid):
+    """What each thread of a running program is doing, as gdb shows it."""
+    if shutil.which("gdb") is None:
+        return "its threads are not shown: gdb is not installed"
+    found = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"], capture_output=True,
+                           text=True, timeout=120)
+    return f"its threads:\n{found.stdout}{found.stderr}"
+
+
+def read_framebuffer(path):
+    """The screen in a server's framebuffer file, an XWD image, and None; or
+    None and how the file differs from one that holds the screen."""
+    with open(path, "rb") as file:
+        data = file.read()
+    if len(data) < 100:
+        return None, f"is {len(data)} bytes long"
+    (header_size, _, _, depth, width, height, _, byte_order, _, _, _, bits_per_pixel, bytes_per_line, _,
+     red, green, blue, _, _, colours) = struct.unpack(">20I", data[:80])
+    found = {"depth": depth, "bits a pixel": bits_per_pixel, "byte order": byte_order, "red mask": red,
+             "green mask": green, "blue mask": blue}
+    def shown(name, value):
+        return f"{value:#x}" if name.endswith("mask") else str(value)
+    differing = [f"{name} {shown(name, found[name])}, not {shown(name, value)}"
+                 for name, value in SCREEN_FORMAT.items() if found[name] != value]
+    if differing:
+        return None, "has " + ", ".join(differing)
+    start = header_size + 12 * colours
+    if len(data) < start + bytes_per_line * height:
+        return None, f"is {len(data)} bytes long, too short for {height} lines of {bytes_per_line} bytes"
+    return Image.frombuffer("RGB", (width, height), data[start:start + bytes_per_line * height], "raw", "BGRX",
+                            bytes_per_line, 1), None
+
+
+def framebuffer(path, timeout=10):
+    """The screen in a server's framebuffer file, once the file holds it:
+    the server makes the file anew as it resets, and a read meanwhile may
+    find any part of it still to be written."""
+    why = []
+
+    def read():
+        screen, differs = read_framebuffer(path)
+        why[:] = [differs]
+        return screen
+    return wait_until(read, "the framebuffer file holding the screen", timeout, interval=0.01,
+                      explain=lambda: f"the file {why[0]}")
 
 
 def assert_first_run_drawing(picture, folder):

@@ -11,6 +11,7 @@ the server's framebuffer file."""
 import concurrent.futures
 import os
 import random
+import signal
 import socket
 import subprocess
 import sys
@@ -21,7 +22,7 @@ import unittest
 
 from Xlib import display as xdisplay
 
-from saltino_x11 import XSession, count_not
+from saltino_x11 import TIED, XSession, count_not, framebuffer, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 STARTS = 150
@@ -30,6 +31,15 @@ SILVER = (0xC0, 0xC0, 0xC0)
 # The control panel, where the window shows with no window manager to move it.
 PANEL = (192 + 512, 16, 192 + 700, 16 + 526)
 PANEL_AREA = (PANEL[2] - PANEL[0]) * (PANEL[3] - PANEL[1])
+# The attempts the program makes to reach a server that takes no connection:
+# the first, one after each of its three pauses, and the last, which tells why.
+ATTEMPTS = 5
+
+
+def window_shows(x, timeout=60):
+    """Waits until the program's window shows in the server's framebuffer."""
+    x.wait_until(lambda: count_not(x.framebuffer(), PANEL, SILVER) < PANEL_AREA // 2, "the window showing",
+                 timeout=timeout)
 
 
 def start_once(client_leaves):
@@ -43,17 +53,112 @@ def start_once(client_leaves):
             time.sleep(random.uniform(0, 0.03))
             other.close()
         try:
-            x.wait_until(lambda: count_not(x.framebuffer(), PANEL, SILVER) < PANEL_AREA // 2,
-                         "the window showing", timeout=60)
+            window_shows(x)
         except AssertionError as failure:
             return str(failure)
         return None
 
 
+def free_display():
+    """A display number that no server uses, and the path of its socket."""
+    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
+                  and not os.path.exists(f"/tmp/.X{n}-lock"))
+    return number, f"/tmp/.X11-unix/X{number}"
+
+
+class StandInServer:
+    """A stand-in for an X server's socket on a display of its own, in front of
+    a real server. It hangs up on its first connections, and, where it
+    resets, on the first connection after its last client has left, as a
+    server does while it resets; it passes every other on to the real server,
+    and relays what the two send, file descriptors too. What it did with each
+    connection is in `connections`: "hung up" or "passed on"."""
+
+    def __init__(self, real_display, hang_ups, resets=True):
+        self.real_path = f"/tmp/.X11-unix/X{real_display.lstrip(':')}"
+        self.hang_ups = hang_ups
+        self.resets = resets
+        self.connections = []
+        # The connections passed on and not yet seen to end, and every socket made.
+        self.clients = []
+        self.sockets = []
+        self.had_clients = False
+        self.number, self.path = free_display()
+        self.display = f":{self.number}"
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(16)
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def close(self):
+        self.listener.close()
+        os.unlink(self.path)
+        for opened in self.sockets:
+            opened.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            # A client that has closed its end is gone, though its relay may
+            # not have seen it yet.
+            self.clients = [known for known in self.clients if not self.hung_up(known)]
+            resetting = self.resets and self.had_clients and not self.clients
+            if len(self.connections) < self.hang_ups or resetting:
+                self.connections.append("hung up")
+                self.had_clients = False
+                client.close()
+                continue
+            self.connections.append("passed on")
+            self.clients.append(client)
+            self.had_clients = True
+            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.sockets += [client, server]
+            server.connect(self.real_path)
+            threading.Thread(target=self.relay, args=(client, server), daemon=True).start()
+            threading.Thread(target=self.relay, args=(server, client), daemon=True).start()
+
+    @staticmethod
+    def hung_up(connection):
+        try:
+            return connection.recv(1, socket.MSG_PEEK | socket.MSG_DONTWAIT) == b""
+        except BlockingIOError:
+            return False
+        except OSError:
+            return True
+
+    @staticmethod
+    def relay(source, target):
+        try:
+            while True:
+                data, fds, _, _ = socket.recv_fds(source, 65536, 16)
+                if not data:
+                    break
+                sent = socket.send_fds(target, [data], fds) if fds else 0
+                target.sendall(data[sent:])
+                for fd in fds:
+                    os.close(fd)
+        except OSError:
+            pass
+        try:
+            target.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+
 class OnlyClientTest(unittest.TestCase):
     def setUp(self):
         # One busy loop for each core this test may run on.
-        self.load = [subprocess.Popen([sys.executable, "-c", "while True: pass"])
+        self.load = [subprocess.Popen(TIED + [sys.executable, "-c", "while True: pass"])
                      for _ in os.sched_getaffinity(0)]
         self.addCleanup(self.stop_load)
 
@@ -76,24 +181,45 @@ class OnlyClientTest(unittest.TestCase):
         self.assert_every_start_shows_the_window(client_leaves=True)
 
 
+class CertainRaceTest(unittest.TestCase):
+    """The start race made certain: the server hangs up on the program's first
+    two connections, as one in its reset does, and on the first one after its
+    last client has left. The program asks again until it gets through, and
+    keeps that connection until Qt has made its own, so that the server never
+    sees its last client leave, and its window shows."""
+
+    def test_the_program_gets_through_a_reset(self):
+        with XSession(framebuffer=True, server_options=["-noreset"]) as x, \
+                StandInServer(x.display, hang_ups=2) as stand_in:
+            x.env["DISPLAY"] = stand_in.display
+            x.start(PROGRAM)
+            window_shows(x, timeout=30)
+            self.assertEqual(stand_in.connections[:3], ["hung up", "hung up", "passed on"])
+            self.assertNotIn("hung up", stand_in.connections[2:],
+                             "a connection came after the program's last one had left")
+
+
 class RefusedTest(unittest.TestCase):
     """A server that refuses the program, one that wants a cookie the program
-    has not got: the program tells the server's reason once, says that it
-    found no display server, and ends with status 1."""
+    has not got: the program asks as often as it would ask a server in its
+    reset, tells the server's reason once, says that it found no display
+    server, and ends with status 1."""
 
     def test_refused_once(self):
         cookies = tempfile.NamedTemporaryFile(suffix=".Xauthority")
         self.addCleanup(cookies.close)
         subprocess.run(["xauth", "-f", cookies.name, "add", ":0", ".", "0123456789abcdef0123456789abcdef"],
                        check=True, capture_output=True)
-        with XSession(server_options=["-auth", cookies.name]) as x:
-            x.env["XAUTHORITY"] = os.path.join(x.runtime.name, "none")
+        with XSession(server_options=["-auth", cookies.name]) as x, \
+                StandInServer(x.display, hang_ups=0, resets=False) as stand_in:
+            x.env.update(DISPLAY=stand_in.display, XAUTHORITY=os.path.join(x.runtime.name, "none"))
             x.start(PROGRAM)
             code = x.wait_for_exit()
             said = x.program_output()
         self.assertEqual(code, 1, said)
         self.assertEqual(said.count("Authorization required"), 1, said)
         self.assertIn("saltino: no display server can be reached", said)
+        self.assertEqual(len(stand_in.connections), ATTEMPTS, "the program asked again, as often as it promises")
 
 
 class SilentServerTest(unittest.TestCase):
@@ -102,10 +228,7 @@ class SilentServerTest(unittest.TestCase):
     says that it found no display server and ends with status 1."""
 
     def test_no_answer_is_given_up(self):
-        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-        number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
-                      and not os.path.exists(f"/tmp/.X{n}-lock"))
-        path = f"/tmp/.X11-unix/X{number}"
+        number, path = free_display()
         server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         server.bind(path)
         self.addCleanup(os.unlink, path)
@@ -121,7 +244,97 @@ class SilentServerTest(unittest.TestCase):
             said = x.program_output()
         self.assertEqual(code, 1, said)
         self.assertIn("saltino: no display server can be reached", said)
-        self.assertGreater(len(taken), 1, "the program asked again")
+        self.assertEqual(len(taken), ATTEMPTS, "the program asked again, as often as it promises")
+
+
+class FramebufferReaderTest(unittest.TestCase):
+    """The framebuffer file read while the server makes it anew, in its reset:
+    the reader waits until the file holds the screen, and where it never
+    does, names what differs."""
+
+    def setUp(self):
+        with XSession(framebuffer=True) as x:
+            self.screen = x.framebuffer()
+            with open(x.framebuffer_file, "rb") as file:
+                self.data = file.read()
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        self.path = os.path.join(folder.name, "Xvfb_screen0")
+
+    def write(self, data):
+        with open(self.path, "wb") as file:
+            file.write(data)
+
+    def test_a_file_being_remade(self):
+        # The header's colour masks are at offsets 56 to 67.
+        cases = {"empty": b"", "header half written": self.data[:60],
+                 "colour masks not yet written": self.data[:56] + bytes(12) + self.data[68:],
+                 "pixels not yet written": self.data[:len(self.data) // 2]}
+        for case, remade in cases.items():
+            with self.subTest(case):
+                self.write(remade)
+                written = threading.Timer(0.3, self.write, args=(self.data,))
+                written.start()
+                try:
+                    self.assertEqual(framebuffer(self.path).tobytes(), self.screen.tobytes())
+                finally:
+                    written.cancel()
+                    written.join()
+
+    def test_what_differs_is_named(self):
+        # The byte order at offset 28, the red and blue masks at 56 and 64.
+        wrong_masks = bytearray(self.data)
+        wrong_masks[56:60] = (0xFF).to_bytes(4, "big")
+        wrong_masks[64:68] = (0xFF0000).to_bytes(4, "big")
+        cases = {"byte order": (self.data[:28] + (1).to_bytes(4, "big") + self.data[32:], "byte order 1, not 0"),
+                 "colour masks": (bytes(wrong_masks), "red mask 0xff, not 0xff0000, blue mask 0xff0000, not 0xff"),
+                 "short": (self.data[:50], "is 50 bytes long")}
+        for case, (data, named) in cases.items():
+            with self.subTest(case):
+                self.write(data)
+                with self.assertRaises(AssertionError) as raised:
+                    framebuffer(self.path, timeout=0.5)
+                self.assertIn(named, str(raised.exception))
+
+
+class KilledTestTest(unittest.TestCase):
+    """A test killed halfway, as ctest kills one that runs past its time,
+    leaves neither its server nor the program running."""
+
+    def test_nothing_outlives_a_killed_test(self):
+        script = ("import sys, time\n"
+                  "from saltino_x11 import XSession\n"
+                  "x = XSession(framebuffer=True)\n"
+                  f"x.start({PROGRAM!r})\n"
+                  "print(x.server.pid, x.program.pid, flush=True)\n"
+                  "time.sleep(600)\n")
+        # What the killed test leaves in its temporary folders goes with this test's.
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        test = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
+                                cwd=os.path.dirname(os.path.abspath(__file__)), env=dict(os.environ, TMPDIR=folder.name))
+        pids = [int(pid) for pid in test.stdout.readline().split()]
+        test.stdout.close()
+        self.assertEqual(len(pids), 2, "the test started its server and the program")
+        test.send_signal(signal.SIGKILL)
+        test.wait()
+
+        def running():
+            return [pid for pid in pids if process_running(pid)]
+        try:
+            wait_until(lambda: not running(), "the server and the program ending with the test", timeout=10)
+        finally:
+            for pid in running():
+                os.kill(pid, signal.SIGKILL)
+
+
+def process_running(pid):
+    """Whether a process is there and not a zombie that waits for its parent."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rpartition(")")[2].split()[0] != "Z"
+    except FileNotFoundError:
+        return False
 
 
 if __name__ == "__main__":

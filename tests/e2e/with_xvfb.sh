@@ -6,7 +6,8 @@ server=
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; wait 2>/dev/null || true; rm -rf "$runtime"' EXIT
 mkfifo "$runtime/displayfd"
 exec {displayfd}<>"$runtime/displayfd"
-Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>"$runtime/xvfb.log" &
+# The server ends with this script, even where the script is killed.
+setpriv --pdeathsig KILL -- Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>"$runtime/xvfb.log" &
 server=$!
 # Xvfb writes its display number once it listens; one that ends first never will.
 display=
