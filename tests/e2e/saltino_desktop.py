@@ -1,7 +1,8 @@
 """Runs the real program on a desktop's own compositor, GNOME's mutter or KDE's
-KWin, nested as a window in an Xvfb of its own: a screenshot of the Xvfb is the
-compositor's output, and xdotool's pointer and keys are its seat. The program
-is a native Wayland client of the compositor, or an X client of its XWayland."""
+KWin, shown in a window in an Xvfb of its own, nested there or through
+mutter's development kit: a screenshot of the Xvfb shows the compositor's
+output, and xdotool's pointer and keys are its seat. The program is a native
+Wayland client of the compositor, or an X client of its XWayland."""
 
 import io
 import os
@@ -14,24 +15,28 @@ import time
 from PIL import Image, ImageChops
 
 from saltino_compositor import CompositorSession
-from saltino_x11 import XSession, wait_until
+from saltino_x11 import TIED, XSession, wait_until
 
-# The output, in pixels; the compositor's window fills the Xvfb's screen.
+# The output, in pixels; the window that shows it fills the Xvfb's screen.
 WIDTH, HEIGHT = 1280, 1024
 
 
-# What libwayland prints of the protocol where WAYLAND_DEBUG asks it to: its
-# threads print a message in pieces that may interleave, but each piece names
-# an object (by @ or, from libwayland 1.23 on, by #) or starts with the time.
-# A report keeps the messages that tell where the keyboard is and what state
-# the desktop gives the window.
-PROTOCOL_LINE = re.compile(r"(?!.*\b(?:wl_keyboard|xdg_toplevel)[@#]\d+\.(?:enter|leave|configure)\()"
-                           r".*(\[ *\d+\.\d+\]|\w[@#]\d+)")
-# One message: whether the program sent it, its object's interface and
-# number, the message's name and its arguments.
-MESSAGE = re.compile(r"\[ *\d+\.\d+\] (?:\{[^}\n]*\} )?(?:discarded )?( -> )?(\w+)[@#](\d+)\.(\w+)\((.*)\)$",
-                     re.MULTILINE)
+# What libwayland prints of the protocol where WAYLAND_DEBUG asks it to, one
+# message a line: the time, from libwayland 1.26 on the queue's name in
+# braces, " -> " where the program sends it, "discarded " where it comes for
+# an object that is gone, and the message, its object named by interface and
+# number (with @, from libwayland 1.23 on with #):
+#   [18:45:18.890776] {Default Queue}  -> wl_display#1.sync(new id wl_callback#40)
+# The program's threads print at once, and one's output may break into a
+# line of another's, so the messages are read wherever they stand, and
+# nothing around them is relied on but the arrow.
+PROTOCOL_MESSAGE = re.compile(r"(->\s*)?\b([A-Za-z_]\w*)[@#](\d+)\.(\w+)([^\n]*)")
 NEW_CALLBACK = re.compile(r"new id wl_callback[@#](\d+)")
+# A report keeps the messages that tell where the keyboard is and what state
+# the desktop gives the window, and leaves out the protocol's other lines:
+# those that show the time in brackets or name an object.
+PROTOCOL_LINE = re.compile(r"(?!.*\b(?:wl_keyboard|xdg_toplevel)[@#]\d+\.(?:enter|leave|configure)\()"
+                           r".*(\[[\d:. ]+\]|\w[@#]\d+)")
 
 
 def keyboard_activated(log):
@@ -39,7 +44,9 @@ def keyboard_activated(log):
     it, which is when Qt takes the window's shortcuts: the keyboard entered the
     window and has not left it, and the roundtrip (wl_display.sync) that Qt
     asks for then, or had asked for already, is answered. Only then does Qt
-    queue the window's activation, and so ahead of any key that comes later."""
+    queue the window's activation, and so ahead of any key that comes later.
+    A leave that another thread's output cut short counts: of the keyboard's
+    messages only leave starts with an l."""
     open_syncs = set()
     # The roundtrips whose answer activates the window; None while the window
     # does not have the keyboard.
@@ -47,7 +54,7 @@ def keyboard_activated(log):
     # Qt asks for its roundtrip as it takes the keyboard's entering, before it
     # takes the desktop's next message.
     asking = False
-    for sent, interface, number, message, arguments in MESSAGE.findall(log):
+    for sent, interface, number, message, arguments in PROTOCOL_MESSAGE.findall(log):
         if sent:
             created = NEW_CALLBACK.search(arguments)
             if created and interface == "wl_display" and message == "sync":
@@ -66,7 +73,7 @@ def keyboard_activated(log):
         if interface == "wl_keyboard" and message == "enter":
             waiting = set(open_syncs)
             asking = True
-        elif interface == "wl_keyboard" and message == "leave":
+        elif interface == "wl_keyboard" and message.startswith("l"):
             waiting = None
     return waiting is not None and not asking and not waiting
 
@@ -122,7 +129,7 @@ class NestedDesktop(CompositorSession):
         self.xwayland = xwayland
         # Screenshots are read from the server's framebuffer file, which is
         # much quicker than asking the server for them.
-        self.x = XSession(WIDTH, HEIGHT, framebuffer=True)
+        self.x = XSession(*self.screen_size(), framebuffer=True)
         runtime = self.x.runtime.name
         os.chmod(runtime, 0o700)
         # Xwayland makes its socket there, as the X server of a desktop does.
@@ -135,7 +142,8 @@ class NestedDesktop(CompositorSession):
         reporter = os.path.join(runtime, "report-environment")
         with open(reporter, "w") as script:
             script.write(f'#!/bin/sh\nenv >"{self.environment_file}.new"\n'
-                         f'mv "{self.environment_file}.new" "{self.environment_file}"\nexec sleep infinity\n')
+                         f'mv "{self.environment_file}.new" "{self.environment_file}"\n'
+                         f'exec {" ".join(TIED)} sleep infinity\n')
         os.chmod(reporter, 0o755)
         environment = dict(self.x.env, LIBGL_ALWAYS_SOFTWARE="1", XDG_SESSION_TYPE="wayland",
                            XDG_CURRENT_DESKTOP=self.DESKTOP)
@@ -156,8 +164,12 @@ class NestedDesktop(CompositorSession):
     def command(self, reporter):
         raise NotImplementedError
 
+    def screen_size(self):
+        """The Xvfb's screen, which the window that shows the output fills."""
+        return WIDTH, HEIGHT
+
     def launch(self, command, environment):
-        return subprocess.Popen(command, env=environment, stdout=self.log, stderr=subprocess.STDOUT,
+        return subprocess.Popen(TIED + command, env=environment, stdout=self.log, stderr=subprocess.STDOUT,
                                 start_new_session=True)
 
     def wait_for_compositor(self, timeout=60):
@@ -170,8 +182,12 @@ class NestedDesktop(CompositorSession):
                 environment[name] = value
         if self.xwayland and not environment.get("DISPLAY"):
             raise AssertionError(f"{self.NAME} gave its clients no X display; {self.compositor_report()}")
-        self.wait_for_desktop(lambda before, after: changed(before, after) == 0, timeout)
+        self.wait_for_desktop(lambda before, after: changed(before, after) == 0, timeout, shown=self.output_shown)
         return environment
+
+    def output_shown(self, screen):
+        """Whether the screen shows the compositor's output."""
+        return True
 
     def close(self):
         self.x.stop_program()
@@ -255,22 +271,73 @@ class NestedDesktop(CompositorSession):
 
 
 class Mutter(NestedDesktop):
-    """GNOME's compositor, as GNOME Shell runs it, on an output of its own."""
+    """GNOME's compositor, as GNOME Shell runs it, on an output of its own:
+    nested in the Xvfb as a window where mutter still can be (mutter 48 and
+    before), and else shown there by its development kit, which runs mutter
+    on an output of its own with no screen, shows that output in a window
+    and passes the window's pointer and keys on to mutter. The kit's window
+    shows the output as PipeWire carries it, once WirePlumber, the session
+    manager, has linked the two."""
 
     NAME = "mutter"
     DESKTOP = "GNOME"
     SESSION = "gnome"
+    # Room on the Xvfb's screen for the development kit's window around the output.
+    KIT_ROOM = (64, 128)
+
+    def __init__(self, xwayland):
+        self.nested = "--nested" in subprocess.run(["mutter", "--help"], capture_output=True, text=True,
+                                                   timeout=60).stdout
+        # Where the output is on the Xvfb's screen: its top left corner.
+        self.output = (0, 0)
+        super().__init__(xwayland)
+
+    def screen_size(self):
+        if self.nested:
+            return WIDTH, HEIGHT
+        return WIDTH + self.KIT_ROOM[0], HEIGHT + self.KIT_ROOM[1]
 
     def command(self, reporter):
-        options = ["--nested", "--wayland-display", self.socket]
-        if not self.xwayland:
-            options.append("--no-x11")
-        return ["mutter"] + options + ["--", reporter]
+        options = ["--wayland-display", self.socket] + ([] if self.xwayland else ["--no-x11"])
+        if self.nested:
+            return ["mutter", "--nested"] + options + ["--", reporter]
+        launcher = os.path.join(self.x.runtime.name, "start-mutter-devkit")
+        tied = " ".join(TIED)
+        with open(launcher, "w") as script:
+            script.write(f'''#!/bin/sh
+{tied} pipewire &
+until [ -S "$XDG_RUNTIME_DIR/pipewire-0" ]; do sleep 0.1; done
+{tied} wireplumber &
+exec mutter --devkit --devkit-args "--monitor-size={WIDTH}x{HEIGHT}" {" ".join(options)} -- "{reporter}"
+''')
+        os.chmod(launcher, 0o755)
+        return [launcher]
 
     def launch(self, command, environment):
         # The size of the nested output.
         environment = dict(environment, MUTTER_DEBUG_DUMMY_MODE_SPECS=f"{WIDTH}x{HEIGHT}")
         return super().launch(command, environment)
+
+    def output_shown(self, screen):
+        """Where the development kit shows the output, whether its window is
+        there, and the output in it: the kit's window alone is on the Xvfb's
+        screen, its border as wide on the left as at the bottom, its title bar
+        above, and the output shows more than one colour."""
+        if self.nested:
+            return True
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=self.x.env,
+                               capture_output=True, text=True)
+        windows = found.stdout.split()
+        if len(windows) != 1:
+            return False
+        left, top, width, height = self.x.geometry(int(windows[0]))
+        border = (width - WIDTH) // 2
+        self.output = (left + border, top + height - border - HEIGHT)
+        box = self.output + (self.output[0] + WIDTH, self.output[1] + HEIGHT)
+        return any(low != high for low, high in screen.crop(box).getextrema())
+
+    def corner(self):
+        return self.output[0] + WIDTH - 2, self.output[1] + HEIGHT - 2
 
 
 class KWin(NestedDesktop):

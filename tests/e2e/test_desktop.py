@@ -2,19 +2,25 @@
 native Wayland client and through XWayland: it draws the engine's figure, its
 dialogs stay above its window and keep the window from input while they are
 open, Capture reaches another program, and Exit and the close request end it.
-SALTINO_DESKTOPS names the desktops to run (gnome, kde), all by default."""
+SALTINO_DESKTOPS names the desktops to run (gnome, kde), all by default; a
+name that is neither fails the run, as does a run that asked for desktops and
+ran none. The program's protocol log, which tells when its keys may go, is
+read as each release of libwayland writes it."""
 
 import os
 import unittest
 
 from PIL import ImageChops, ImageFilter
 
-from saltino_desktop import KWin, Mutter, changed, differing, locate
+from saltino_desktop import KWin, Mutter, changed, differing, keyboard_activated, locate
 from saltino_x11 import assert_first_run_drawing, count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
-DESKTOPS = os.environ.get("SALTINO_DESKTOPS", "gnome kde").split()
+DESKTOP_SESSIONS = {desktop.SESSION: desktop for desktop in (Mutter, KWin)}
+DESKTOPS = os.environ.get("SALTINO_DESKTOPS", " ".join(DESKTOP_SESSIONS)).split()
+# The desktop tests that got past asking whether their desktop is asked for.
+ran = []
 BLACK = (0, 0, 0)
 # The drawing area in the window's client area; the control panel beside it.
 AREA = (512, 526)
@@ -129,6 +135,19 @@ def inside(shown):
     return x * 8 + 4, y * 8 + 4
 
 
+def setUpModule():
+    unknown = [name for name in DESKTOPS if name not in DESKTOP_SESSIONS]
+    if unknown:
+        raise AssertionError(f"SALTINO_DESKTOPS names {', '.join(unknown)}; the desktops are "
+                             f"{', '.join(DESKTOP_SESSIONS)}")
+
+
+def tearDownModule():
+    if "SALTINO_DESKTOPS" in os.environ and not ran:
+        raise AssertionError(f"SALTINO_DESKTOPS asked for {os.environ['SALTINO_DESKTOPS']!r}, and no test of a "
+                             "desktop ran")
+
+
 class DesktopTest:
     """The checks, on the desktop that a subclass names."""
 
@@ -138,6 +157,7 @@ class DesktopTest:
     def setUp(self):
         if self.DESKTOP.SESSION not in DESKTOPS:
             self.skipTest(f"{self.DESKTOP.SESSION} is not asked for")
+        ran.append(self.id())
         self.session = self.DESKTOP(self.XWAYLAND)
         self.addCleanup(self.session.close)
         self.name = f"{self.DESKTOP.NAME}-{'xwayland' if self.XWAYLAND else 'wayland'}"
@@ -316,6 +336,61 @@ class KWinWaylandTest(DesktopTest, unittest.TestCase):
 class KWinXWaylandTest(DesktopTest, unittest.TestCase):
     DESKTOP = KWin
     XWAYLAND = True
+
+
+# The messages of a log that tell where the keyboard is, and the line of
+# another thread's output that may break into one. A desktop follows the
+# keyboard's entering with its modifiers; Qt asks for a roundtrip as the
+# keyboard enters where it has none under way.
+ENTER = "wl_keyboard{0}16.enter(5, wl_surface{0}18, array[0])"
+SYNC = " -> wl_display{0}1.sync(new id wl_callback{0}{1})"
+DONE = "wl_callback{0}{1}.done(6)"
+MODIFIERS = "wl_keyboard{0}16.modifiers(5, 0, 0, 0, 0)"
+LEAVE = "wl_keyboard{0}16.leave(7, wl_surface{0}18)"
+OTHER = "qt.qpa.wayland: Wayland does not support QWindow::requestActivate()"
+# How each release of libwayland writes a message: the time, the queue's name
+# from 1.26 on, and the object's number after @, or after # from 1.23 on.
+RELEASES = {"1.21": ("[{0:10.3f}] ", "@"), "1.23": ("[{0:10.3f}] ", "#"),
+            "1.26": ("[21:07:{0:09.6f}] {{Default Queue}} ", "#")}
+
+
+class ProtocolLogTest(unittest.TestCase):
+    """keyboard_activated reads the protocol log of each release of
+    libwayland, and takes a leave that another thread's output cut short for
+    a leave: keys then wait."""
+
+    def log(self, release, *messages):
+        """A log of the messages in a release's format; a message given as a
+        pair is cut after that many characters by a line of other output."""
+        stamp, separator = RELEASES[release]
+        lines = []
+        for number, message in enumerate(messages):
+            cut = None
+            if isinstance(message, tuple):
+                message, cut = message
+            callback = self.callbacks.pop(0) if "{1}" in message else None
+            text = stamp.format(10 + number / 1000) + message.format(separator, callback)
+            lines.append(text + "\n" if cut is None else f"{text[:cut]}{OTHER}\n{text[cut:]}\n")
+        return "".join(lines)
+
+    def test_when_the_window_is_active(self):
+        cases = {
+            "the roundtrip asked for on entering answered": ((ENTER, SYNC, MODIFIERS, DONE), ["24", "24"], True),
+            "that roundtrip not yet answered": ((ENTER, SYNC, MODIFIERS), ["24"], False),
+            "a roundtrip under way as it enters answered": ((SYNC, ENTER, MODIFIERS, DONE), ["30", "30"], True),
+            "that one not yet answered": ((SYNC, ENTER, MODIFIERS), ["30"], False),
+            "left": ((ENTER, SYNC, MODIFIERS, DONE, LEAVE), ["24", "24"], False),
+            "left, the leave's arguments cut": ((ENTER, SYNC, MODIFIERS, DONE, (LEAVE, -8)), ["24", "24"], False),
+            "left, the leave's name cut": ((ENTER, SYNC, MODIFIERS, DONE, (LEAVE, -20)), ["24", "24"], False),
+            "left and entered again": ((ENTER, SYNC, MODIFIERS, DONE, (LEAVE, -8), ENTER, SYNC, MODIFIERS, DONE),
+                                       ["24", "24", "30", "30"], True),
+        }
+        for release in RELEASES:
+            for case, (messages, callbacks, active) in cases.items():
+                with self.subTest(release=release, case=case):
+                    self.callbacks = list(callbacks)
+                    log = self.log(release, *messages)
+                    self.assertEqual(keyboard_activated(log), active, log)
 
 
 if __name__ == "__main__":

@@ -312,7 +312,8 @@ class KilledTestTest(unittest.TestCase):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         test = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
-                                cwd=os.path.dirname(os.path.abspath(__file__)), env=dict(os.environ, TMPDIR=folder.name))
+                                cwd=os.path.dirname(os.path.abspath(__file__)),
+                                env=dict(os.environ, TMPDIR=folder.name))
         pids = [int(pid) for pid in test.stdout.readline().split()]
         test.stdout.close()
         self.assertEqual(len(pids), 2, "the test started its server and the program")
