@@ -22,10 +22,11 @@ WIDTH, HEIGHT = 1280, 1024
 
 
 # What libwayland prints of the protocol where WAYLAND_DEBUG asks it to, one
-# message a line: the time, from libwayland 1.26 on the queue's name in
-# braces, " -> " where the program sends it, "discarded " where it comes for
-# an object that is gone, and the message, its object named by interface and
-# number (with @, from libwayland 1.23 on with #):
+# message a line: the time (from libwayland 1.26 on, the clock's hours,
+# minutes and seconds), from 1.23 on the queue's name in braces, " -> " where
+# the program sends it, "discarded " where it comes for an object that is
+# gone, and the message, its object named by interface and number (with @,
+# from 1.23 on with #):
 #   [18:45:18.890776] {Default Queue}  -> wl_display#1.sync(new id wl_callback#40)
 # The program's threads print at once, and one's output may break into a
 # line of another's, so the messages are read wherever they stand, and

@@ -348,9 +348,10 @@ DONE = "wl_callback{0}{1}.done(6)"
 MODIFIERS = "wl_keyboard{0}16.modifiers(5, 0, 0, 0, 0)"
 LEAVE = "wl_keyboard{0}16.leave(7, wl_surface{0}18)"
 OTHER = "qt.qpa.wayland: Wayland does not support QWindow::requestActivate()"
-# How each release of libwayland writes a message: the time, the queue's name
-# from 1.26 on, and the object's number after @, or after # from 1.23 on.
-RELEASES = {"1.21": ("[{0:10.3f}] ", "@"), "1.23": ("[{0:10.3f}] ", "#"),
+# How each release of libwayland writes a message: the time, as the clock's
+# hours, minutes and seconds from 1.26 on, the queue's name from 1.23 on, and
+# the object's number after @, or after # from 1.23 on.
+RELEASES = {"1.21": ("[{0:10.3f}] ", "@"), "1.23": ("[{0:10.3f}] {{Default Queue}} ", "#"),
             "1.26": ("[21:07:{0:09.6f}] {{Default Queue}} ", "#")}
 
 
