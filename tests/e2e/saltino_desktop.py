@@ -33,6 +33,8 @@ WIDTH, HEIGHT = 1280, 1024
 # nothing around them is relied on but the arrow.
 PROTOCOL_MESSAGE = re.compile(r"(->\s*)?\b([A-Za-z_]\w*)[@#](\d+)\.(\w+)([^\n]*)")
 NEW_CALLBACK = re.compile(r"new id wl_callback[@#](\d+)")
+# What Qt writes of the X input it takes where QT_LOGGING_RULES asks it to.
+X_INPUT_LINE = re.compile(r"qt\.qpa\.input\.events: ")
 # A report keeps the messages that tell where the keyboard is and what state
 # the desktop gives the window, and leaves out the protocol's other lines:
 # those that show the time in brackets or name an object.
@@ -153,9 +155,12 @@ class NestedDesktop(CompositorSession):
         self.env = dict(self.x.env, WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland",
                         XDG_CURRENT_DESKTOP=self.DESKTOP)
         if xwayland:
-            self.env.update(QT_QPA_PLATFORM="xcb", DISPLAY=self.session_environment["DISPLAY"])
+            # Qt records the X input it takes, which tells whether a click came.
+            self.env.update(QT_QPA_PLATFORM="xcb", DISPLAY=self.session_environment["DISPLAY"],
+                            QT_LOGGING_RULES="qt.qpa.input.events=true")
             if self.session_environment.get("XAUTHORITY"):
                 self.env["XAUTHORITY"] = self.session_environment["XAUTHORITY"]
+            self.x.unreported = (X_INPUT_LINE, "lines of Qt's record of the X input")
         else:
             self.env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
             del self.env["DISPLAY"]
@@ -224,9 +229,49 @@ class NestedDesktop(CompositorSession):
             return screen if same else None
         return self.wait_until(attempt, "the screen keeping still", timeout)
 
+    def origin(self):
+        """Where the output's top left corner is on the Xvfb's screen."""
+        return 0, 0
+
     def corner(self):
-        # Inside the compositor's window, which then has the X keyboard focus.
-        return WIDTH - 2, HEIGHT - 2
+        # Inside the window that shows the output, which then has the X keyboard focus.
+        left, top = self.origin()
+        return left + WIDTH - 2, top + HEIGHT - 2
+
+    # How often a click that the program was not told of is given again.
+    CLICK_ATTEMPTS = 3
+
+    def click(self, x, y, told=True):
+        """A click at a pixel of the Xvfb's screen. With told, a click meant
+        for the program is given again where the program was not told of it:
+        mutter 43 under load, with the program an X client of its XWayland,
+        now and then takes a click and passes nothing on. What the program was
+        told is in its log: Qt's record of the X input it takes, or the
+        protocol log. A click that the program was told of and did nothing
+        with is not given again. The pointer then goes back to its corner."""
+        if not told:
+            super().click(x, y)
+            return
+        for attempt in range(1, self.CLICK_ATTEMPTS + 1):
+            presses = self.presses()
+            self.x.click(x, y)
+            self.park_pointer()
+            try:
+                self.wait_until(lambda: self.presses() > presses, f"the program being told of a click at {x},{y}",
+                                timeout=10)
+                return
+            except AssertionError as failure:
+                if attempt == self.CLICK_ATTEMPTS or self.x.program_ended() or self.compositor_ended():
+                    raise AssertionError(f"{failure}\n(it was given {attempt} times)") from None
+
+    def presses(self):
+        """How many presses of the first button the program was told of."""
+        log = self.x.program_output()
+        if self.xwayland:
+            return log.count("XI2 mouse press, button 1,")
+        return sum(1 for sent, interface, _, message, arguments in PROTOCOL_MESSAGE.findall(log)
+                   if not sent and interface == "wl_pointer" and message == "button"
+                   and arguments.replace(" ", "").endswith(",272,1)"))
 
     def ask_until(self, command, answered, what, answer_name):
         """Runs a command as a client of the desktop until answered() is true of
@@ -289,7 +334,7 @@ class Mutter(NestedDesktop):
     def __init__(self, xwayland):
         self.nested = "--nested" in subprocess.run(["mutter", "--help"], capture_output=True, text=True,
                                                    timeout=60).stdout
-        # Where the output is on the Xvfb's screen: its top left corner.
+        # Where the output's top left corner is on the Xvfb's screen.
         self.output = (0, 0)
         super().__init__(xwayland)
 
@@ -337,8 +382,8 @@ exec mutter --devkit --devkit-args "--monitor-size={WIDTH}x{HEIGHT}" {" ".join(o
         box = self.output + (self.output[0] + WIDTH, self.output[1] + HEIGHT)
         return any(low != high for low, high in screen.crop(box).getextrema())
 
-    def corner(self):
-        return self.output[0] + WIDTH - 2, self.output[1] + HEIGHT - 2
+    def origin(self):
+        return self.output
 
 
 class KWin(NestedDesktop):

@@ -184,8 +184,9 @@ class DesktopTest:
         """A place of the client area on the screen."""
         return self.origin[0] + place[0], self.origin[1] + place[1]
 
-    def click(self, place):
-        self.session.click(*self.at(place))
+    def click(self, place, told=True):
+        """A click at a place of the client area; see the session's click for told."""
+        self.session.click(*self.at(place), told)
 
     def client_box(self):
         return self.origin + (self.origin[0] + CLIENT_WIDTH, self.origin[1] + AREA[1])
@@ -267,13 +268,14 @@ class DesktopTest:
         beside = self.uncovered(BESIDE, before, opened)
         commands = self.uncovered([EXIT, CLEAR], before, opened)
         self.assertTrue(beside and commands, f"the {what} leaves some of the window uncovered")
-        self.click(beside[0])
+        # The desktop may keep these clicks from the program, as it keeps the dialog above.
+        self.click(beside[0], told=False)
         after = self.still(f"{what}-after-click")
         self.assertLess(covered_again(shown, before, after), dialog // 20,
                         f"the {what} stays above the window after a click on the window")
         # Exit and Clear of the window do nothing while the dialog is open.
         for place in commands:
-            self.click(place)
+            self.click(place, told=False)
         ignored = self.still(f"{what}-after-clicks")
         self.assertFalse(self.session.x.program_ended(), "Exit of the window is ignored while a dialog is open")
         self.assertLess(covered_again(shown, before, ignored), dialog // 20,
