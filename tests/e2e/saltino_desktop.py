@@ -10,6 +10,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import time
 
 from PIL import Image, ImageChops
@@ -263,6 +264,8 @@ class NestedDesktop(CompositorSession):
             except AssertionError as failure:
                 if attempt == self.CLICK_ATTEMPTS or self.x.program_ended() or self.compositor_ended():
                     raise AssertionError(f"{failure}\n(it was given {attempt} times)") from None
+                print(f"the program was not told of a click at {x},{y}: it is given again", file=sys.stderr,
+                      flush=True)
 
     def presses(self):
         """How many presses of the first button the program was told of."""
