@@ -10,7 +10,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import time
 
 from PIL import Image, ImageChops
@@ -239,42 +238,28 @@ class NestedDesktop(CompositorSession):
         left, top = self.origin()
         return left + WIDTH - 2, top + HEIGHT - 2
 
-    # How often a click that the program was not told of is given again.
-    CLICK_ATTEMPTS = 3
-
     def click(self, x, y, told=True):
-        """A click at a pixel of the Xvfb's screen. With told, a click meant
-        for the program is given again where the program was not told of it:
-        mutter 43 under load, with the program an X client of its XWayland,
-        now and then takes a click and passes nothing on. What the program was
-        told is in its log: Qt's record of the X input it takes, or the
-        protocol log. A click that the program was told of and did nothing
-        with is not given again. The pointer then goes back to its corner."""
-        if not told:
-            super().click(x, y)
-            return
-        for attempt in range(1, self.CLICK_ATTEMPTS + 1):
-            presses = self.presses()
-            self.x.click(x, y)
-            self.park_pointer()
-            try:
-                self.wait_until(lambda: self.presses() > presses, f"the program being told of a click at {x},{y}",
-                                timeout=10)
-                return
-            except AssertionError as failure:
-                if attempt == self.CLICK_ATTEMPTS or self.x.program_ended() or self.compositor_ended():
-                    raise AssertionError(f"{failure}\n(it was given {attempt} times)") from None
-                print(f"the program was not told of a click at {x},{y}: it is given again", file=sys.stderr,
-                      flush=True)
+        """A click at a pixel of the Xvfb's screen; with told, the pointer
+        stays on it until the program has been told of the button's press and
+        release, as its log shows (Qt's record of the X input it takes, or the
+        protocol log), and only then goes back to its corner. mutter 43 under
+        load takes the click and the move away at once, and XWayland then
+        hands the program the pointer's leaving ahead of the press, which the
+        program never sees."""
+        released = self.releases()
+        self.x.click(x, y)
+        if told:
+            self.wait_until(lambda: self.releases() > released, f"the program being told of a click at {x},{y}")
+        self.park_pointer()
 
-    def presses(self):
-        """How many presses of the first button the program was told of."""
+    def releases(self):
+        """How many releases of the first button the program was told of."""
         log = self.x.program_output()
         if self.xwayland:
-            return log.count("XI2 mouse press, button 1,")
+            return log.count("XI2 mouse release, button 1,")
         return sum(1 for sent, interface, _, message, arguments in PROTOCOL_MESSAGE.findall(log)
                    if not sent and interface == "wl_pointer" and message == "button"
-                   and arguments.replace(" ", "").endswith(",272,1)"))
+                   and arguments.replace(" ", "").endswith(",272,0)"))
 
     def ask_until(self, command, answered, what, answer_name):
         """Runs a command as a client of the desktop until answered() is true of
