@@ -13,6 +13,8 @@ import unittest
 from PIL import ImageChops, ImageFilter
 
 from saltino_desktop import KWin, Mutter, changed, differing, keyboard_activated, locate
+from saltino_layout import ABOUT, BACKGROUND_COLOUR, BLACK, CLEAR, EXIT, START
+from saltino_layout import DRAWING_AREA as AREA
 from saltino_x11 import assert_first_run_drawing, count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
@@ -21,16 +23,7 @@ DESKTOP_SESSIONS = {desktop.SESSION: desktop for desktop in (Mutter, KWin)}
 DESKTOPS = os.environ.get("SALTINO_DESKTOPS", " ".join(DESKTOP_SESSIONS)).split()
 # The desktop tests that got past asking whether their desktop is asked for.
 ran = []
-BLACK = (0, 0, 0)
-# The drawing area in the window's client area; the control panel beside it.
-AREA = (512, 526)
-PANEL_LEFT = 512
-# Places in the client area: a control's centre, given by its box in the panel.
-START = (PANEL_LEFT + 22 + 44 // 2, 14 + 26 // 2)
-CLEAR = (PANEL_LEFT + 110 + 36 // 2, 14 + 26 // 2)
-ABOUT = (PANEL_LEFT + 96 + 75 // 2, 336 + 25 // 2)
-BACKGROUND_COLOUR = (PANEL_LEFT + 40 + 97 // 2, 376 + 25 // 2)
-EXIT = (PANEL_LEFT + 58 + 75 // 2, 482 + 26 // 2)
+# The window's width with its frame.
 CLIENT_WIDTH = 708
 # Where a dialog that a desktop put beside the window is dragged to, by its
 # title bar: over the drawing area, clear of the places clicked on.

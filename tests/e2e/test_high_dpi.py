@@ -8,12 +8,11 @@ import unittest
 
 from PIL import Image, ImageChops
 
+from saltino_layout import SILVER, WHITE
 from saltino_x11 import XSession, count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
-WHITE = (255, 255, 255)
-SILVER = (0xC0, 0xC0, 0xC0)
 SCALE = 2
 
 

@@ -6,10 +6,10 @@ import tempfile
 import time
 import unittest
 
+from saltino_layout import PANEL_LEFT
 from saltino_x11 import XSession
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
-PANEL_LEFT = 512
 
 
 def files_written(home, x):

@@ -22,14 +22,14 @@ import unittest
 
 from Xlib import display as xdisplay
 
+from saltino_layout import CLIENT, DRAWING_AREA, SILVER
 from saltino_x11 import TIED, XSession, count_not, framebuffer, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 STARTS = 150
 AT_ONCE = 4
-SILVER = (0xC0, 0xC0, 0xC0)
 # The control panel, where the window shows with no window manager to move it.
-PANEL = (192 + 512, 16, 192 + 700, 16 + 526)
+PANEL = (192 + DRAWING_AREA[0], 16, 192 + CLIENT[0], 16 + DRAWING_AREA[1])
 PANEL_AREA = (PANEL[2] - PANEL[0]) * (PANEL[3] - PANEL[1])
 # The attempts the program makes to reach a server that takes no connection:
 # the first, one after each of its three pauses, and the last, which tells why.

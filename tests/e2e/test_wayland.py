@@ -9,16 +9,13 @@ import unittest
 
 from PIL import Image, ImageChops
 
+from saltino_layout import BLACK, PANEL_LEFT, WHITE
+from saltino_layout import DRAWING_AREA as AREA
 from saltino_wayland import WaylandSession
 from saltino_x11 import count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
-WHITE = (255, 255, 255)
-BLACK = (0, 0, 0)
-# The drawing area in the layout's units, and the control panel's left edge.
-AREA = (512, 526)
-PANEL_LEFT = 512
 # Above it: weston's panel, whose clock changes by itself.
 PANEL_HEIGHT = 40
 

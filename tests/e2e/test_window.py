@@ -7,12 +7,11 @@ import unittest
 
 from PIL import Image, ImageChops
 
+from saltino_layout import PANEL_LEFT, WHITE
 from saltino_x11 import XSession, count_not
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
-WHITE = (255, 255, 255)
-PANEL_LEFT = 512
 
 
 def centre(left, top, width, height):

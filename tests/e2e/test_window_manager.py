@@ -8,11 +8,11 @@ import unittest
 
 from Xlib import X, display as xdisplay, protocol
 
+from saltino_layout import PANEL_LEFT
 from saltino_x11 import TIED, XSession, describe_process, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 SCREEN = (1024, 768)
-PANEL_LEFT = 512
 
 
 class WindowManagerTest(unittest.TestCase):

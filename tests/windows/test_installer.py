@@ -13,7 +13,9 @@ import shutil
 import unittest
 import zipfile
 
+# saltino_wine puts the end-to-end tests' folder on the path.
 from saltino_wine import WineSession, changes
+from saltino_layout import CLIENT, DRAWING_AREA, WHITE
 from saltino_x11 import count_not
 
 SETUP = os.path.abspath(os.environ["SALTINO_SETUP"])
@@ -27,9 +29,6 @@ UNINSTALL_KEY = ("user", UNINSTALLERS.lower() + r"\saltino")
 SESSION_MANAGER = ("system", r"system\controlset001\control\session manager")
 PENDING = "PendingFileRenameOperations"
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
-WHITE = (255, 255, 255)
-CLIENT = (700, 544)
-DRAWING_AREA = (512, 526)
 
 
 def packaged():

@@ -9,23 +9,14 @@ import unittest
 
 from PIL import Image, ImageChops
 
+# saltino_wine puts the end-to-end tests' folder on the path.
 from saltino_wine import WineSession, changes
+from saltino_layout import (ABOUT, BACKGROUND_COLOUR, CLIENT, DRAWING_AREA, FORMULA, PANEL_LEFT, PARAMETERS,
+                            POINT, WHITE)
 from saltino_x11 import assert_first_run_drawing, count_not
 
 PROGRAM = os.environ["SALTINO_WINDOWS_PROGRAM"]
 OUTPUT = os.environ.get("SALTINO_E2E_OUTPUT", ".")
-WHITE = (255, 255, 255)
-CLIENT = (700, 544)
-DRAWING_AREA = (512, 526)
-PANEL_LEFT = 512
-# Control centres in the client area, from their boxes in the panel.
-ABOUT = (PANEL_LEFT + 96 + 75 // 2, 336 + 25 // 2)
-BACKGROUND_COLOUR = (PANEL_LEFT + 40 + 97 // 2, 376 + 25 // 2)
-# The status line's panels in the client area, (left, top, right, bottom):
-# the parameters, the zoom, the point and the formula's label.
-STATUS_TOP = DRAWING_AREA[1]
-PARAMETERS, ZOOM, POINT, FORMULA = ((left, STATUS_TOP, right, CLIENT[1])
-                                    for left, right in ((0, 150), (150, 300), (300, 450), (450, 680)))
 # The sliders' boxes in the client area, and the grey of their ticks, a
 # thousand to a slider, which merge into one bar below it.
 SLIDERS = {name: (PANEL_LEFT + 38, top, PANEL_LEFT + 38 + 142, top + height)
