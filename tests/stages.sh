@@ -7,13 +7,19 @@
 #   stage_join NAME                waits for it, shows its output; a failing
 #                                  one ends the run
 # At the end (stage_table, the EXIT trap) the run waits for every stage still
-# running beside it, so that none leaves a chroot mounted behind, prints the
-# table, and fails where any stage failed.
+# running beside it, so that none leaves a chroot mounted behind, repeats the
+# last lines that each failed stage printed, since a later stage's output may
+# have buried them, prints the table, and fails where any stage failed.
 
 stage_logs=${stage_logs:-$(mktemp -d)}
 stage_started=$SECONDS
 stage_rows=()
+stage_failed_last_lines=${stage_failed_last_lines:-80}
 declare -A stage_pid stage_start stage_log
+
+stage_log_of() {
+    echo "$stage_logs/$(tr -c 'A-Za-z0-9\n' - <<<"$1").log"
+}
 
 stage_record() {
     local name=$1 started=$2 status=$3 beside=$4 ended=${5:-$SECONDS}
@@ -21,12 +27,13 @@ stage_record() {
 }
 
 stage() {
-    local name=$1 started=$SECONDS status
+    local name=$1 started=$SECONDS status log
     shift
+    log=$(stage_log_of "$name")
     echo "=== $name, from $(date +%T)"
     set +e
-    (set -e && "$@")
-    status=$?
+    (set -e && "$@") 2>&1 | tee "$log"
+    status=${PIPESTATUS[0]}
     set -e
     stage_record "$name" "$started" "$status" ""
     return "$status"
@@ -36,7 +43,7 @@ stage_beside() {
     local name=$1
     shift
     local log
-    log=$stage_logs/$(tr -c 'A-Za-z0-9\n' - <<<"$name").log
+    log=$(stage_log_of "$name")
     echo "=== $name, from $(date +%T), beside the others; its output follows when it ends"
     (
         set +e
@@ -70,6 +77,14 @@ stage_table() {
         stage_join "$name" || run_status=1
     done
     [ ${#stage_rows[@]} -gt 0 ] || return 0
+    while read -r row; do
+        IFS='|' read -r name offset seconds status beside <<<"$row"
+        [ "$status" -ne 0 ] || continue
+        echo
+        echo "=== $name FAILED (status $status); the last $stage_failed_last_lines lines it printed" \
+            "(all of it in $(stage_log_of "$name")):"
+        tail -n "$stage_failed_last_lines" "$(stage_log_of "$name")"
+    done < <(printf '%s\n' "${stage_rows[@]}" | sort -t'|' -k2,2n)
     echo
     printf '%-52s %13s %13s  %s\n' stage "from" time outcome
     while read -r row; do
