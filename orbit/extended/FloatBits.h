@@ -30,11 +30,4 @@ inline double Masked(double value, std::uint64_t mask)
     return FromBits(Bits(value) & mask);
 }
 
-// ifAtLeast where left >= right, and otherwise the other.
-inline double SelectAtLeast(double left, double right, double ifAtLeast, double otherwise)
-{
-    const auto mask = std::bit_cast<Words>(Doubles{left, 0} >= Doubles{right, 0});
-    return FromBits((Bits(ifAtLeast) & mask) | (Bits(otherwise) & ~mask));
-}
-
 }

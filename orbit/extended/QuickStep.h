@@ -159,12 +159,12 @@ template <bool Fma = ErrorFree::HardwareFma>
     // root: three roundings and radicand = root^2 (1 + 2^-52), within 2^-50.
     const double signedHalfReciprocal = root * (std::copysign(0.5, negatedT) / radicand);
     const double correction = delta * signedHalfReciprocal;
-    // y - t*root = sum + sumError exactly. Fast2Sum is exact from the
-    // operand of the larger magnitude; which one that is follows the orbit,
-    // so both are formed and a mask keeps the right one.
+    // y - t*root = sum + sumError exactly, by the sum's error-free
+    // transformation, which holds whichever operand is the larger. A
+    // Fast2Sum from the larger, picked by a mask, took longer on the chain.
     const double signedRoot = std::copysign(root, negatedT);
     const double sum = y + signedRoot;
-    const double sumError = FloatBits::SelectAtLeast(std::fabs(y), root, signedRoot - (sum - y), y - (sum - signedRoot));
+    const double sumError = SumError(y, signedRoot, sum);
     // tail rounds by 2^-106 |sum| + 2^-93 root.
     const double tail = sumError + correction;
     const double newX = sum + tail;
