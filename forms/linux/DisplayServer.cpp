@@ -102,11 +102,13 @@ xcb_connection_t* TryToConnect()
 // connections that it takes meanwhile; once it is back, it answers. A program
 // started just as another client left would find no server, so where the
 // server's socket is there, a failed connection is tried again a few times,
-// a little later each time, as is one that had no answer. Only the last
-// attempt tells of a refusal.
+// a little later each time, as is one that had no answer: for most of a
+// second in all, since a server that shares a busy machine may take some
+// hundred milliseconds for its reset. Only the last attempt tells of a
+// refusal.
 xcb_connection_t* ConnectToXServer()
 {
-    constexpr int PausesInMilliseconds[] = {10, 40, 160};
+    constexpr int PausesInMilliseconds[] = {10, 40, 160, 640};
     xcb_connection_t* connection = nullptr;
     {
         const QuietStandardError quiet;

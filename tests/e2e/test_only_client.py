@@ -32,8 +32,8 @@ AT_ONCE = 4
 PANEL = (192 + DRAWING_AREA[0], 16, 192 + CLIENT[0], 16 + DRAWING_AREA[1])
 PANEL_AREA = (PANEL[2] - PANEL[0]) * (PANEL[3] - PANEL[1])
 # The attempts the program makes to reach a server that takes no connection:
-# the first, one after each of its three pauses, and the last, which tells why.
-ATTEMPTS = 5
+# the first, one after each of its four pauses, and the last, which tells why.
+ATTEMPTS = 6
 
 
 def window_shows(x, timeout=60):
