@@ -5,11 +5,13 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -74,6 +76,14 @@ xcb_connection_t* TryToConnect()
     constexpr std::chrono::seconds AnswerLimit{3};
     const auto attempt = std::make_shared<Attempt>();
     std::thread([attempt] {
+        // A server in its reset may hang up before libxcb has written its
+        // greeting, and the write would raise SIGPIPE, which ends the
+        // program. Blocked in this thread, it leaves the write failing with
+        // EPIPE, an attempt that failed, and goes with the thread.
+        sigset_t brokenPipe;
+        sigemptyset(&brokenPipe);
+        sigaddset(&brokenPipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection) != 0) {
             xcb_disconnect(connection);

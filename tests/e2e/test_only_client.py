@@ -10,6 +10,7 @@ the server's framebuffer file."""
 
 import concurrent.futures
 import os
+import queue
 import random
 import signal
 import socket
@@ -77,6 +78,8 @@ class StandInServer:
 
     def __init__(self, real_display, hang_ups, resets=True):
         self.real_path = f"/tmp/.X11-unix/X{real_display.lstrip(':')}"
+        # The connections to hang up on, once asked to (see GreetingHangUp).
+        self.held = None
         self.hang_ups = hang_ups
         self.resets = resets
         self.connections = []
@@ -116,7 +119,11 @@ class StandInServer:
             if len(self.connections) < self.hang_ups or resetting:
                 self.connections.append("hung up")
                 self.had_clients = False
-                client.close()
+                if self.held is not None:
+                    self.held.put(client)
+                    self.sockets.append(client)
+                else:
+                    client.close()
                 continue
             self.connections.append("passed on")
             self.clients.append(client)
@@ -197,6 +204,84 @@ class CertainRaceTest(unittest.TestCase):
             self.assertEqual(stand_in.connections[:3], ["hung up", "hung up", "passed on"])
             self.assertNotIn("hung up", stand_in.connections[2:],
                              "a connection came after the program's last one had left")
+
+    def test_a_hang_up_as_the_greeting_goes(self):
+        """The server hangs up just as the program writes its greeting, which
+        then finds the connection broken: a failed attempt, not the end of the
+        program by SIGPIPE."""
+        with XSession(framebuffer=True, server_options=["-noreset"]) as x, \
+                StandInServer(x.display, hang_ups=2) as stand_in:
+            control = GreetingHangUp(stand_in, x.runtime.name)
+            script = os.path.join(x.runtime.name, "hang-up.py")
+            with open(script, "w", encoding="utf-8") as file:
+                file.write(GREETING_HANG_UP)
+            under_gdb = os.path.join(x.runtime.name, "saltino-under-gdb")
+            with open(under_gdb, "w", encoding="utf-8") as file:
+                file.write(f"#!/bin/sh\nexec gdb -q -nx -batch -x {script} --args {PROGRAM}\n")
+            os.chmod(under_gdb, 0o755)
+            x.env.update(DISPLAY=stand_in.display, SALTINO_HANG_UP_CONTROL=control.path)
+            x.start(under_gdb)
+            window_shows(x, timeout=60)
+            self.assertEqual(control.answers[:2], ["hung up", "done"], stand_in.connections)
+
+
+# Run by gdb in the program: at each write of a vector (libxcb's greeting is
+# the first), the stand-in is asked to hang up on the connection it holds
+# before the write goes on, until it has none left to hang up on.
+GREETING_HANG_UP = """
+import os, socket
+import gdb
+
+control = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+control.connect(os.environ["SALTINO_HANG_UP_CONTROL"])
+
+
+class Greeting(gdb.Breakpoint):
+    def stop(self):
+        control.sendall(b"w")
+        if control.recv(1) == b"d":
+            self.enabled = False
+        return False
+
+
+gdb.execute("set breakpoint pending on")
+Greeting("writev", internal=True)
+gdb.execute("handle SIGPIPE nostop noprint pass")
+gdb.execute("run")
+"""
+
+
+class GreetingHangUp:
+    """The stand-in's side of GREETING_HANG_UP: it holds each connection it
+    would hang up on until the program, stopped at its write, asks, and then
+    hangs up; what it said to each ask is in `answers`: "hung up", "none
+    waiting", or "done" once it has hung up on all it was to."""
+
+    def __init__(self, stand_in, folder):
+        stand_in.held = queue.Queue()
+        self.stand_in = stand_in
+        self.answers = []
+        self.path = os.path.join(folder, "hang-up-control")
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.listener.bind(self.path)
+        self.listener.listen(1)
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        try:
+            control, _ = self.listener.accept()
+            left = self.stand_in.hang_ups
+            while control.recv(1) == b"w":
+                try:
+                    # The connection may still wait for the stand-in to take it.
+                    self.stand_in.held.get(timeout=2).close()
+                    left -= 1
+                    self.answers.append("hung up" if left > 0 else "done")
+                except queue.Empty:
+                    self.answers.append("none waiting")
+                control.sendall(b"d" if left == 0 else b"c")
+        except OSError:
+            pass
 
 
 class RefusedTest(unittest.TestCase):
