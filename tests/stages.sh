@@ -84,7 +84,7 @@ stage_table() {
         echo "=== $name FAILED (status $status); the last $stage_failed_last_lines lines it printed" \
             "(all of it in $(stage_log_of "$name")):"
         tail -n "$stage_failed_last_lines" "$(stage_log_of "$name")"
-    done < <(printf '%s\n' "${stage_rows[@]}" | sort -t'|' -k2,2n)
+    done < <(printf '%s\n' "${stage_rows[@]}" | sort -s -t'|' -k2,2n)
     echo
     printf '%-52s %13s %13s  %s\n' stage "from" time outcome
     while read -r row; do
@@ -92,7 +92,7 @@ stage_table() {
         if [ "$status" -eq 0 ]; then outcome=passed; else outcome="FAILED (status $status)"; fi
         [ -z "$beside" ] || outcome="$outcome, beside the others"
         printf '%-52s %13s %13s  %s\n' "$name" "$(minutes "$offset")" "$(minutes "$seconds")" "$outcome"
-    done < <(printf '%s\n' "${stage_rows[@]}" | sort -t'|' -k2,2n)
+    done < <(printf '%s\n' "${stage_rows[@]}" | sort -s -t'|' -k2,2n)
     printf '%-52s %13s %13s  on %d cores\n' "the whole run" "" "$(minutes $((SECONDS - stage_started)))" "$(nproc)"
     exit "$run_status"
 }
