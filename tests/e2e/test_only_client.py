@@ -74,12 +74,13 @@ class StandInServer:
     resets, on the first connection after its last client has left, as a
     server does while it resets; it passes every other on to the real server,
     and relays what the two send, file descriptors too. What it did with each
-    connection is in `connections`: "hung up" or "passed on"."""
+    connection is in `connections`: "hung up" or "passed on". With hold, it
+    keeps each connection it is to hang up on, in `held`, for another to hang
+    up on when the time comes (see GreetingHangUp)."""
 
-    def __init__(self, real_display, hang_ups, resets=True):
+    def __init__(self, real_display, hang_ups, resets=True, hold=False):
         self.real_path = f"/tmp/.X11-unix/X{real_display.lstrip(':')}"
-        # The connections to hang up on, once asked to (see GreetingHangUp).
-        self.held = None
+        self.held = queue.Queue() if hold else None
         self.hang_ups = hang_ups
         self.resets = resets
         self.connections = []
@@ -210,17 +211,13 @@ class CertainRaceTest(unittest.TestCase):
         then finds the connection broken: a failed attempt, not the end of the
         program by SIGPIPE."""
         with XSession(framebuffer=True, server_options=["-noreset"]) as x, \
-                StandInServer(x.display, hang_ups=2) as stand_in:
+                StandInServer(x.display, hang_ups=2, hold=True) as stand_in:
             control = GreetingHangUp(stand_in, x.runtime.name)
             script = os.path.join(x.runtime.name, "hang-up.py")
             with open(script, "w", encoding="utf-8") as file:
                 file.write(GREETING_HANG_UP)
-            under_gdb = os.path.join(x.runtime.name, "saltino-under-gdb")
-            with open(under_gdb, "w", encoding="utf-8") as file:
-                file.write(f"#!/bin/sh\nexec gdb -q -nx -batch -x {script} --args {PROGRAM}\n")
-            os.chmod(under_gdb, 0o755)
             x.env.update(DISPLAY=stand_in.display, SALTINO_HANG_UP_CONTROL=control.path)
-            x.start(under_gdb)
+            x.start("gdb", arguments=["-q", "-nx", "-batch", "-x", script, "--args", PROGRAM])
             window_shows(x, timeout=60)
             self.assertEqual(control.answers[:2], ["hung up", "done"], stand_in.connections)
 
@@ -258,7 +255,6 @@ class GreetingHangUp:
     waiting", or "done" once it has hung up on all it was to."""
 
     def __init__(self, stand_in, folder):
-        stand_in.held = queue.Queue()
         self.stand_in = stand_in
         self.answers = []
         self.path = os.path.join(folder, "hang-up-control")
@@ -270,6 +266,7 @@ class GreetingHangUp:
     def serve(self):
         try:
             control, _ = self.listener.accept()
+            self.listener.close()
             left = self.stand_in.hang_ups
             while control.recv(1) == b"w":
                 try:
