@@ -1,9 +1,9 @@
 #include "TrackBar.h"
 
 #include <QAbstractSlider>
+#include <QColor>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QColor>
 #include <QPalette>
 #include <QWidget>
 

@@ -29,7 +29,6 @@ struct StepResult {
 };
 
 // The software type's step where the quick one is not certain of its answer.
-
 [[gnu::cold, gnu::noinline]] inline StepResult ExactSoftMapStep(double a, double b, double c, int t, double x, double y)
 {
     ExactMapStep<SoftExtended>(a, b, c, t, x, y);
