@@ -40,6 +40,7 @@
 #include "ResidentMemory.h"
 #include "RuntimeFma.h"
 #include "Saltino1.h"
+#include "SoftwareOrbit.h"
 #include "X87Step.h"
 #include "XKeySender.h"
 
@@ -172,24 +173,16 @@ void RunX87Batch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state
 template <bool Fma>
 [[gnu::always_inline]] inline void SoftwareSteps(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
-    const double a = orbit.a, b = orbit.b, c = orbit.c;
-    double x = state.x, y = state.y;
+    SoftwareOrbit<Fma> software({orbit.a, orbit.b, orbit.c, state.x, state.y});
+    const double zoom = 1;
     std::int64_t checksum = state.checksum;
-    std::int64_t exactSteps = state.exactSteps;
     for (int i = 0; i < steps; ++i) {
-        const int t = SignOf(x);
-        if (!QuickStep::MapStep<Fma>(a, b, c, t, x, y)) [[unlikely]] {
-            const StepResult exact = ExactSoftMapStep(a, b, c, t, x, y);
-            x = exact.x;
-            y = exact.y;
-            ++exactSteps;
-        }
+        software.StepBySignOfX();
         std::int64_t column, row;
-        ScaledOffset<SoftExtended>(1.0, x, column);
-        ScaledOffset<SoftExtended>(1.0, y, row);
+        software.ScaledOffsets(zoom, column, row);
         checksum += column ^ row;
     }
-    state = {x, y, checksum, state.steps + steps, exactSteps};
+    state = {software.X(), software.Y(), checksum, state.steps + steps, state.exactSteps + software.ExactSteps()};
 }
 
 #if SALTINO_FMA_AT_RUN_TIME

@@ -9,8 +9,8 @@
 #include "Extended.h"
 #include "OrbitModel.h"
 #include "PlotHost.h"
-#include "QuickStep.h"
 #include "RuntimeFma.h"
+#include "SoftwareOrbit.h"
 #include "X87Step.h"
 
 namespace {
@@ -219,51 +219,22 @@ template <bool Fma>
 class Stepper<SoftExtended, Fma> {
 public:
     static constexpr Arithmetic Steps = Arithmetic::Software;
-    struct Memory {
-        Memory(double a, double b, double c, double x, double y) : a(a), b(b), c(c), x(x), y(y) {}
-        double a;
-        double b;
-        double c;
-        double x;
-        double y;
-    };
+    using Memory = typename SoftwareOrbit<Fma>::Memory;
 
-    explicit Stepper(const Memory& start)
-        : x(start.x), y(start.y),
-          parametersTaken(QuickStep::Taken(start.a) & QuickStep::Taken(start.b) & QuickStep::Taken(start.c)),
-          xTaken(QuickStep::Taken(start.x))
-    {
-    }
-    double X() const { return x; }
-    double Y() const { return y; }
-    [[gnu::always_inline]] void StepBySignOfX(const Parameters& parameters) { Step(parameters, SignOf(x)); }
+    explicit Stepper(const Memory& start) : orbit(start) {}
+    double X() const { return orbit.X(); }
+    double Y() const { return orbit.Y(); }
+    [[gnu::always_inline]] void StepBySignOfX(const Parameters&) { orbit.StepBySignOfX(); }
+    [[gnu::always_inline]] void Step(const Parameters&, int t) { orbit.Step(t); }
     void TakeAgainAfterCall() {}
-    // The quick step where a, b, c and x are taken, the exact one elsewhere.
-    [[gnu::always_inline]] void Step(const Parameters& parameters, int t)
-    {
-        if constexpr (Quick<SoftExtended>)
-            if (parametersTaken & xTaken & ((t == 1) | (t == -1))) [[likely]]
-                if (QuickStep::StepTaken<Fma>(parameters.a, parameters.b, parameters.c, t, x, y)) [[likely]]
-                    return;
-        const StepResult exact = ExactSoftMapStep(parameters.a, parameters.b, parameters.c, t, x, y);
-        x = exact.x;
-        y = exact.y;
-        xTaken = QuickStep::Taken(x);
-        ++exactSteps;
-    }
     bool ScaledOffsets(const double& zoom, Offsets& offsets) const
     {
-        return PointOffsets<SoftExtended>(zoom, x, y, offsets);
+        return orbit.ScaledOffsets(zoom, offsets.column, offsets.row);
     }
-    // The steps the exact step took, where the quick one was not certain.
-    std::int64_t ExactSteps() const { return exactSteps; }
+    std::int64_t ExactSteps() const { return orbit.ExactSteps(); }
 
 private:
-    double x;
-    double y;
-    bool parametersTaken;
-    bool xTaken;
-    std::int64_t exactSteps = 0;
+    SoftwareOrbit<Fma> orbit;
 };
 
 // Steps and draws until a hand-over is due to dispatch (the step of that
