@@ -38,6 +38,18 @@ display=:$(cat "$work/display")
 # The tests' programs load Qt's and the compiler's DLLs from where they are.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 
+# ctest ARGUMENTS... in the prefix, on the display: one server for every
+# test program, rather than one started for each; Wine's own services start
+# with the first program, winepath, and not with a test, whose output ctest
+# would wait for as long as they run.
+wine_ctest() {
+    local path
+    wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
+    path="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
+    (cd "$build" && WINEPATH=$path ctest --output-on-failure --no-tests=error "$@")
+    wineserver -k
+}
+
 # The builds that the prefix then reports; at 22000, Windows 11's first, Qt
 # takes its Windows 11 style.
 declare -A builds=([win10]=19043 [win11]=22000)
@@ -61,24 +73,15 @@ for version in win10 win11; do
     # What ran without a display ends with its server: a desktop that Wine
     # started for it would have no display, and every window after it fail.
     wineserver -w
-    # One server for every test program, rather than one started for each;
-    # Wine's own services start with the first program, winepath, and not
-    # with a test, whose output ctest would wait for as long as they run.
-    wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
     export DISPLAY=$display
-    WINEPATH="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
     if [ "$version" = win10 ]; then left_out=(); else left_out=(--label-exclude engine); fi
-    (cd "$build" && WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error --parallel "$(nproc)" "${left_out[@]}")
-    wineserver -k
+    wine_ctest --parallel "$(nproc)" "${left_out[@]}"
     # The captions once more on a screen of 192 dots per inch, where Qt
     # scales the layout by 2: Wine passes no QT_SCALE_FACTOR on. Wine reads
     # the setting as its server starts again.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f
     wineserver -w
-    wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
-    winepath -w / >/dev/null
-    (cd "$build" && WINEPATH=$WINEPATH ctest --output-on-failure --no-tests=error -R '^tst_captions$')
-    wineserver -k
+    wine_ctest -R '^tst_captions$'
     unset DISPLAY
 done
 unset WINEPREFIX
