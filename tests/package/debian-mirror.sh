@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Prints the Debian mirror that this machine's apt takes its packages from:
-# SALTINO_MIRROR where it is set, else the first source of the Debian archive
-# itself (a release's own suite with main, not its security or updates suite)
-# in /etc/apt/sources.list, /etc/apt/sources.list.d/*.list and *.sources.
+# SALTINO_MIRROR where it is set, else the address of the first source whose
+# Release file apt has read as Debian's archive itself (Origin and Label
+# "Debian"; the security archive's Label is "Debian-Security"), for binary
+# packages of its main component. apt answers from its sources and the lists
+# that `apt-get update` fetched, so a vendor's repository, whatever its suite's
+# name, and a disabled source are never taken; APT_CONFIG points apt at
+# another configuration, as ever.
 #   debian-mirror.sh
 set -euo pipefail
 
@@ -11,61 +15,45 @@ if [ -n "${SALTINO_MIRROR:-}" ]; then
     exit 0
 fi
 
-apt_dir=${SALTINO_APT_SOURCES_DIR:-/etc/apt}
-shopt -s nullglob
-one_line=("$apt_dir"/sources.list "$apt_dir"/sources.list.d/*.list)
-deb822=("$apt_dir"/sources.list.d/*.sources)
+name=$(basename "$0")
+how_to_name_one="Or name the mirror to use, for example
+    SALTINO_MIRROR=http://your-mirror/debian $0"
 
-# The suites of the archive proper, by codename and by name.
-release_suite='^(buster|bullseye|bookworm|trixie|forky|duke|sid|oldoldstable|oldstable|stable|testing|unstable)$'
-
-mirror=$(
-    {
-        # One-line sources: deb [options] URI SUITE COMPONENT...
-        for file in "${one_line[@]}"; do
-            [ -f "$file" ] || continue
-            sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$file" |
-                awk '$1 == "deb" { printf "%s %s", $2, $3; for (i = 4; i <= NF; i++) printf " %s", $i; print "" }' |
-                while read -r uri suite components; do
-                    printf '%s\t%s\t%s\n' "$uri" "$suite" "$components"
-                done
-        done
-        # deb822 sources: stanzas of Types, URIs, Suites and Components.
-        for file in "${deb822[@]}"; do
-            awk '
-                function flush() {
-                    if (types ~ /(^| )deb( |$)/ && enabled != "no")
-                        for (u = 1; u <= split(uris, uri, " "); u++)
-                            for (s = 1; s <= split(suites, suite, " "); s++)
-                                printf "%s\t%s\t%s\n", uri[u], suite[s], components
-                    types = uris = suites = components = enabled = ""
-                }
-                /^[ \t]*#/ { next }
-                /^[ \t]*$/ { flush(); next }
-                {
-                    field = tolower($1); sub(/:$/, "", field); $1 = ""; sub(/^ +/, "")
-                    if (field == "types") types = $0
-                    else if (field == "uris") uris = $0
-                    else if (field == "suites") suites = $0
-                    else if (field == "components") components = $0
-                    else if (field == "enabled") enabled = tolower($0)
-                }
-                END { flush() }' "$file"
-        done
-    } | while IFS=$'\t' read -r uri suite components; do
-        if [[ $suite =~ $release_suite && " $components " == *" main "* ]]; then
-            echo "${uri%/}"
-            break
-        fi
-    done
-)
-
-if [ -z "$mirror" ]; then
-    cat >&2 <<EOF
-No Debian mirror found: apt's sources in $apt_dir name no suite of a Debian
-release with its main component. Name the mirror to use, for example
-    SALTINO_MIRROR=http://your-mirror/debian $0
-EOF
+if ! command -v apt-get >/dev/null; then
+    printf '%s: there is no apt-get here to ask for the mirror.\n%s\n' "$name" "$how_to_name_one" >&2
     exit 1
 fi
-echo "$mirror"
+# Fields separated by tabs: no URI, origin or label holds one.
+if ! targets=$(apt-get indextargets \
+    --format $'$(TARGET_OF)\t$(COMPONENT)\t$(ORIGIN)\t$(LABEL)\t$(REPO_URI)\t$(SUITE)'); then
+    printf '%s: apt-get indextargets failed (its message is above).\n%s\n' "$name" "$how_to_name_one" >&2
+    exit 1
+fi
+
+# awk reads all of its input, taking the first match: nothing upstream is cut
+# off, as it would be by a reader that stopped at the match.
+mirror=$(awk -F '\t' '
+    !found && $1 == "deb" && $2 == "main" && $3 == "Debian" && $4 == "Debian" {
+        found = 1
+        print $5
+    }' <<<"$targets")
+
+if [ -z "$mirror" ]; then
+    known=$(awk -F '\t' '$1 == "deb" && !seen[$5 FS $6]++ {
+        printf "    %s %s (Origin \"%s\", Label \"%s\")\n", $5, $6, $3, $4
+    }' <<<"$targets")
+    {
+        echo "$name: apt knows no source of Debian's archive: no list of a deb source's"
+        echo "main component whose Release file says Origin \"Debian\" and Label \"Debian\"."
+        if [ -n "$known" ]; then
+            echo "The sources that apt has lists of:"
+            echo "$known"
+        else
+            echo "apt has no lists of any source yet."
+        fi
+        echo "If apt's sources name Debian's archive, fetch its lists first: apt-get update (as root)."
+        echo "$how_to_name_one"
+    } >&2
+    exit 1
+fi
+echo "${mirror%/}"

@@ -1,4 +1,9 @@
-"""The chroots' mirror is the one this machine's apt uses."""
+"""The chroots' mirror is the one this machine's apt takes Debian's packages from.
+
+Each case is an apt of its own (APT_CONFIG): its sources as a machine keeps them
+in /etc/apt, and its lists in the names and fields that `apt-get update` leaves
+in /var/lib/apt/lists. apt reads them; the script asks apt.
+"""
 
 import os
 import subprocess
@@ -7,74 +12,165 @@ import unittest
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "debian-mirror.sh")
 
+# Every repository a case's sources may name, each with its Release file's
+# fields: (URI, suite) -> (Origin, Label, Suite, Codename).
+REPOSITORIES = {
+    ("http://mirror.example/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("http://mirror.example/debian", "bookworm-updates"): ("Debian", "Debian", "oldstable-updates", "bookworm-updates"),
+    ("http://mirror.example/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("http://mirror.example/debian", "trixie-updates"): ("Debian", "Debian", "stable-updates", "trixie-updates"),
+    ("http://security.example/debian-security", "bookworm-security"):
+        ("Debian", "Debian-Security", "oldstable-security", "bookworm-security"),
+    ("http://security.example/debian-security", "trixie-security"):
+        ("Debian", "Debian-Security", "stable-security", "trixie-security"),
+    ("http://source.example/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("http://old.example/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("http://old.example/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("http://apt-cache.example:3142/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("https://vendor.example/apt", "stable"): ("Vendor", "Vendor", "stable", "stable"),
+    ("https://browser.example/deb", "stable"): ("Browser", "Browser stable", "stable", "stable"),
+}
+COMPONENTS = ("main", "contrib", "non-free-firmware")
 
-def mirror(files, override=None):
-    """What the script prints for apt sources made of FILES (name: text), and its status."""
-    with tempfile.TemporaryDirectory() as apt:
-        os.makedirs(os.path.join(apt, "sources.list.d"))
-        for name, text in files.items():
-            with open(os.path.join(apt, name), "w", encoding="utf-8") as file:
-                file.write(text)
-        environment = dict(os.environ, SALTINO_APT_SOURCES_DIR=apt)
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(text)
+
+
+def write_lists(lists):
+    """The lists of every repository, as `apt-get update` names them; those of
+    a source that is disabled are left over from when it was not."""
+    for (uri, suite), (origin, label, release_suite, codename) in REPOSITORIES.items():
+        prefix = os.path.join(lists, uri.split("://", 1)[1].replace("/", "_") + "_dists_" + suite + "_")
+        write(prefix + "InRelease",
+              "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n"
+              f"Origin: {origin}\nLabel: {label}\nSuite: {release_suite}\nCodename: {codename}\n"
+              f"Architectures: amd64\nComponents: {' '.join(COMPONENTS)}\n"
+              "-----BEGIN PGP SIGNATURE-----\n\niQIzBAEBCAAdFiEE\n=AfjX\n-----END PGP SIGNATURE-----\n")
+        for component in COMPONENTS:
+            write(prefix + component + "_binary-amd64_Packages",
+                  f"Package: hello\nVersion: 1\nArchitecture: amd64\nSection: {component}/misc\n\n")
+            write(prefix + component + "_source_Sources",
+                  "Package: hello\nBinary: hello\nVersion: 1\nDirectory: pool/main/h/hello\n\n")
+
+
+def mirror(sources, lists=True, override=None):
+    """What the script prints with an apt of SOURCES (path under /etc/apt: text),
+    with every repository's lists or none: its output, status and messages."""
+    with tempfile.TemporaryDirectory() as root:
+        etc = os.path.join(root, "etc/apt")
+        for directory in ("sources.list.d", "apt.conf.d", "preferences.d"):
+            os.makedirs(os.path.join(etc, directory))
+        for name, text in sources.items():
+            write(os.path.join(etc, name), text)
+        os.makedirs(os.path.join(root, "lists/partial"))
+        if lists:
+            write_lists(os.path.join(root, "lists"))
+        write(os.path.join(root, "status"), "")
+        config = os.path.join(root, "apt.conf")
+        write(config,
+              f'Dir::Etc "{etc}";\nDir::State::Lists "{root}/lists";\n'
+              f'Dir::State::status "{root}/status";\nDir::Cache "{root}/cache";\n'
+              'APT::Architecture "amd64";\nAPT::Architectures { "amd64"; };\nAcquire::Languages "none";\n')
+        environment = dict(os.environ, APT_CONFIG=config)
         environment.pop("SALTINO_MIRROR", None)
         if override is not None:
             environment["SALTINO_MIRROR"] = override
-        result = subprocess.run(["bash", SCRIPT], env=environment, capture_output=True, text=True, check=False)
+        result = subprocess.run([SCRIPT], env=environment, capture_output=True, text=True, check=False,
+                                timeout=60)
         return result.stdout.strip(), result.returncode, result.stderr
 
 
-SECURITY = "deb http://security.example/debian-security bookworm-security main\n"
-DEB822_SECURITY = (
-    "Types: deb\nURIs: http://security.example/debian-security\n"
-    "Suites: trixie-security\nComponents: main\n\n"
-)
+def told(printed, status, errors):
+    return f"the script ended with status {status}; it printed {printed!r} and said:\n{errors}"
+
+
+# Debian 12's one-line sources, with a source-only line of another address and
+# the security archive ahead of the archive itself.
+DEBIAN_12 = (
+    "#deb cdrom:[Debian GNU/Linux 12.5.0 _Bookworm_ - Official amd64 NETINST]/ bookworm main\n\n"
+    "deb-src http://source.example/debian/ bookworm main non-free-firmware\n"
+    "deb http://security.example/debian-security bookworm-security main non-free-firmware\n"
+    "deb http://mirror.example/debian/ bookworm main non-free-firmware\n"
+    "deb http://mirror.example/debian/ bookworm-updates main non-free-firmware\n")
+# Debian 13's deb822 debian.sources, as its installer writes it.
+DEBIAN_13 = (
+    "Types: deb deb-src\nURIs: http://mirror.example/debian/\nSuites: trixie trixie-updates\n"
+    "Components: main non-free-firmware\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n"
+    "Types: deb deb-src\nURIs: http://security.example/debian-security/\nSuites: trixie-security\n"
+    "Components: main non-free-firmware\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n")
+# Vendors' repositories whose suite is "stable", with main, as browsers and
+# editors ship them.
+VENDOR_SOURCES = ("Types: deb\nURIs: https://vendor.example/apt\nSuites: stable\nComponents: main\n"
+                  "Signed-By: /usr/share/keyrings/vendor.gpg\n")
+VENDOR_LIST = "deb [arch=amd64 signed-by=/usr/share/keyrings/browser.gpg] https://browser.example/deb/ stable main\n"
+MIRROR = "http://mirror.example/debian"
 
 
 class MirrorTest(unittest.TestCase):
     CASES = {
-        "one-line, after the security suite and a commented-out line": (
-            {"sources.list": SECURITY + "# deb http://old.example/debian bookworm main\n"
-                             "deb [arch=amd64 signed-by=/k.gpg] http://near.example/debian/ bookworm main contrib\n"},
-            "http://near.example/debian"),
-        "one-line, without main first": (
-            {"sources.list": "deb http://contrib.example/debian bookworm contrib\n"
-                             "deb http://main.example/debian unstable main\n"},
-            "http://main.example/debian"),
-        "deb822, two suites and two addresses in one stanza": (
-            {"sources.list.d/debian.sources": DEB822_SECURITY
-                + "Types: deb deb-src\nURIs: http://first.example/debian http://second.example/debian\n"
-                  "Suites: trixie trixie-updates\nComponents: main\n"},
-            "http://first.example/debian"),
-        "deb822, a disabled stanza and source packages only": (
+        # sources under /etc/apt (in the order apt reads them: sources.list,
+        # then sources.list.d by name), the mirror printed
+        "Debian 12's sources.list": ({"sources.list": DEBIAN_12}, MIRROR),
+        "Debian 12's sources.list, a vendor's .list and .sources after it": (
+            {"sources.list": DEBIAN_12, "sources.list.d/browser.list": VENDOR_LIST,
+             "sources.list.d/vendor.sources": VENDOR_SOURCES}, MIRROR),
+        "Debian 12's lines in sources.list.d, a vendor's .list and .sources before them": (
+            {"sources.list.d/a-browser.list": VENDOR_LIST, "sources.list.d/a-vendor.sources": VENDOR_SOURCES,
+             "sources.list.d/debian.list": DEBIAN_12}, MIRROR),
+        "Debian 12's lines in sources.list.d, a vendor's .list and .sources after them": (
+            {"sources.list.d/debian.list": DEBIAN_12, "sources.list.d/z-browser.list": VENDOR_LIST,
+             "sources.list.d/z-vendor.sources": VENDOR_SOURCES}, MIRROR),
+        "Debian 13's debian.sources": ({"sources.list.d/debian.sources": DEBIAN_13}, MIRROR),
+        "Debian 13's debian.sources, a vendor's .list and .sources before it": (
+            {"sources.list.d/a-browser.list": VENDOR_LIST, "sources.list.d/a-vendor.sources": VENDOR_SOURCES,
+             "sources.list.d/debian.sources": DEBIAN_13}, MIRROR),
+        "Debian 13's debian.sources, a vendor's .list and .sources after it": (
+            {"sources.list.d/debian.sources": DEBIAN_13, "sources.list.d/z-browser.list": VENDOR_LIST,
+             "sources.list.d/z-vendor.sources": VENDOR_SOURCES}, MIRROR),
+        "a commented-out line before the one in use": (
+            {"sources.list": "# deb http://old.example/debian bookworm main\n" + DEBIAN_12}, MIRROR),
+        "a disabled stanza before an apt proxy's address": (
             {"sources.list.d/debian.sources":
-                "Types: deb\nURIs: http://off.example/debian\nSuites: trixie\nComponents: main\nEnabled: no\n\n"
-                "Types: deb-src\nURIs: http://src.example/debian\nSuites: trixie\nComponents: main\n\n"
-                "Types: deb\nURIs: http://on.example/debian\nSuites: sid\nComponents: main\n"},
-            "http://on.example/debian"),
-        "another vendor's repository is not Debian's": (
-            {"sources.list.d/vendor.list": "deb https://vendor.example/apt nodistro main\n",
-             "sources.list.d/debian.sources":
-                "Types: deb\nURIs: http://apt-cache.example:3142/debian\nSuites: bookworm\nComponents: main\n"},
+                "Types: deb\nURIs: http://old.example/debian\nSuites: trixie\nComponents: main\nEnabled: no\n\n"
+                "Types: deb\nURIs: http://apt-cache.example:3142/debian\nSuites: trixie\nComponents: main\n"},
             "http://apt-cache.example:3142/debian"),
     }
 
     def test_the_machines_mirror(self):
-        for name, (files, expected) in self.CASES.items():
+        for name, (sources, expected) in self.CASES.items():
             with self.subTest(name):
-                printed, status, errors = mirror(files)
-                self.assertEqual((printed, status), (expected, 0), errors)
+                printed, status, errors = mirror(sources)
+                self.assertEqual((printed, status), (expected, 0), told(printed, status, errors))
 
-    def test_the_variable_overrides_the_sources(self):
-        printed, status, errors = mirror(self.CASES["one-line, without main first"][0],
-                                         override="http://chosen.example/debian/")
-        self.assertEqual((printed, status), ("http://chosen.example/debian", 0), errors)
-
-    def test_no_mirror_says_how_to_name_one(self):
-        for name, files in {"no sources": {}, "security only": {"sources.list": SECURITY}}.items():
+    def test_the_variable_overrides_apt(self):
+        for name, lists in {"with apt's lists": True, "before apt has any": False}.items():
             with self.subTest(name):
-                printed, status, errors = mirror(files)
-                self.assertEqual((printed, status), ("", 1))
-                self.assertIn("SALTINO_MIRROR=", errors)
+                printed, status, errors = mirror({"sources.list": DEBIAN_12}, lists,
+                                                 override="http://chosen.example/debian/")
+                self.assertEqual((printed, status), ("http://chosen.example/debian", 0),
+                                 told(printed, status, errors))
+
+    def test_no_mirror_says_how_to_get_one(self):
+        cases = {
+            # sources, lists fetched, what the message names beside the remedies
+            "only vendors' repositories": (
+                {"sources.list.d/browser.list": VENDOR_LIST, "sources.list.d/vendor.sources": VENDOR_SOURCES},
+                True, "https://vendor.example/apt"),
+            "only the security archive": (
+                {"sources.list": "deb http://security.example/debian-security bookworm-security main\n"},
+                True, 'Label "Debian-Security"'),
+            "Debian 13's sources before apt has fetched their lists": (
+                {"sources.list.d/debian.sources": DEBIAN_13}, False, "no lists"),
+        }
+        for name, (sources, lists, named) in cases.items():
+            with self.subTest(name):
+                printed, status, errors = mirror(sources, lists)
+                self.assertEqual((printed, status), ("", 1), told(printed, status, errors))
+                for text in (named, "apt-get update", "SALTINO_MIRROR="):
+                    self.assertIn(text, errors, told(printed, status, errors))
 
 
 if __name__ == "__main__":
