@@ -37,6 +37,12 @@ class StagesTest(unittest.TestCase):
         "a failing stage beside fails the run at its join": (
             "stage_beside b bash -c 'exit 4'\nstage a true\nstage_join b\nstage never true\n",
             False, {"a": "passed", "b": "FAILED (status 4), beside"}),
+        "a function stage here stops at its first failing command": (
+            "half() { echo begun; false; echo never; }\nstage a half\nstage never true\n",
+            False, {"a": "FAILED (status 1)"}),
+        "a function stage beside stops at its first failing command": (
+            "half() { echo begun; false; echo never; }\nstage_beside b half\nstage a true\nstage_join b\n",
+            False, {"a": "passed", "b": "FAILED (status 1), beside"}),
         "a stage beside left running is waited for and counted": (
             "stage_beside b bash -c 'sleep 1; exit 5'\nstage a true\n",
             False, {"a": "passed", "b": "FAILED (status 5), beside"}),
