@@ -25,7 +25,8 @@
 //   takes half the time of a store and a load. That rounding keeps the
 //   extended format's range of exponents, so it gives the double only for a
 //   normal one; the double is stored beside the chain all the same, and a
-//   zero, a subnormal, an infinity or a NaN is taken again the plain way.
+//   zero, a subnormal, the least normal, an infinity or a NaN is taken again
+//   the plain way.
 class X87Orbit {
     static constexpr std::uint16_t PrecisionControl = 0x0300;
     static constexpr std::uint16_t Precision53 = 0x0200;
@@ -126,8 +127,13 @@ private:
         const auto bits = std::bit_cast<std::uint64_t>(m.roundedSignedX);
         m.flipped = negative;
         m.x = std::bit_cast<double>(bits ^ (std::uint64_t(negative) << 63));
-        // All but normal doubles: the biased exponent, less one, wraps round or reaches 0x7FE.
-        if ((((bits << 1) - (std::uint64_t(1) << 53)) >= std::uint64_t(0x7FE) << 53) | (AnyT && t * t != 1)) [[unlikely]]
+        // All but normal doubles, and +-2^-1022 too: the register's value may
+        // lie just below it, a 53-bit value with the wide exponent that the
+        // store rounds again, up to 2^-1022 on a tie, where the x87's value
+        // rounded once to the subnormal below. The magnitude's bits less those
+        // of 2^-1022 and one wrap round, or reach those of infinity less them.
+        constexpr std::uint64_t Least = (std::uint64_t(1) << 53) + 1;
+        if ((((bits << 1) - Least) >= (std::uint64_t(0x7FF) << 53) - Least) | (AnyT && t * t != 1)) [[unlikely]]
             StepPlainly(t, oldX, oldY);
     }
 

@@ -32,6 +32,11 @@ const double NaN = std::nan("");
 const long double TinyRoot = std::sqrt(0x1.8p-2000L);
 const double TinyRootAsDouble = static_cast<double>(TinyRoot);
 
+double FromBits(std::uint64_t bits)
+{
+    return std::bit_cast<double>(bits);
+}
+
 }
 
 class TestX87Step : public QObject {
@@ -60,6 +65,15 @@ private slots:
         // Beyond the double range: infinite as a double, finite in the register.
         QTest::newRow("overflow") << 0.3 << -1e300 << 0.0 << -1e300 << Largest << -1 << true;
         QTest::newRow("subnormal") << 0.3 << 0x1.8p-1000 << 0.0 << 0x1p-1000 << TinyRootAsDouble << 1 << true;
+        // y + root just below 2^-1022, where a rounding to 53 bits with the
+        // wide exponent ties the store up to 2^-1022: the x87's value rounds
+        // once, to the subnormal below.
+        QTest::newRow("just below the least normal")
+            << FromBits(0x8020000000000001) << FromBits(0x0000000000000002) << FromBits(0x8000000000000000)
+            << FromBits(0x0000000000000001) << FromBits(0x000ffffffffffffe) << -1 << false;
+        QTest::newRow("just below the least normal, negative")
+            << FromBits(0x8020000000000001) << FromBits(0x0000000000000002) << FromBits(0x8000000000000000)
+            << FromBits(0x0000000000000001) << FromBits(0x800ffffffffffffe) << 1 << true;
         QTest::newRow("t = 0") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 0 << false;
         QTest::newRow("t = 2") << 0.3 << 2.4 << 1.0 << 1.0 << 1.0 << 2 << false;
     }
