@@ -33,6 +33,11 @@ WIDTH, HEIGHT = 1280, 1024
 # nothing around them is relied on but the arrow.
 PROTOCOL_MESSAGE = re.compile(r"(->\s*)?\b([A-Za-z_]\w*)[@#](\d+)\.(\w+)([^\n]*)")
 NEW_CALLBACK = re.compile(r"new id wl_callback[@#](\d+)")
+# A pointer button's arguments where it is the first button's release: the
+# serial, the time, the button (BTN_LEFT) and its state. libwayland 1.21
+# writes the closing bracket on its own, where another thread's output may
+# come before it.
+FIRST_BUTTON_RELEASE = re.compile(r"\(\d+, *\d+, *272, *0(?!\d)")
 # What Qt writes of the X input it takes where QT_LOGGING_RULES asks it to.
 X_INPUT_LINE = re.compile(r"qt\.qpa\.input\.events: ")
 # A report keeps the messages that tell where the keyboard is and what state
@@ -45,40 +50,42 @@ PROTOCOL_LINE = re.compile(r"(?!.*\b(?:wl_keyboard|xdg_toplevel)[@#]\d+\.(?:ente
 def keyboard_activated(log):
     """Whether the program's protocol log shows its window active as Qt sees
     it, which is when Qt takes the window's shortcuts: the keyboard entered the
-    window and has not left it, and the roundtrip (wl_display.sync) that Qt
-    asks for then, or had asked for already, is answered. Only then does Qt
-    queue the window's activation, and so ahead of any key that comes later.
-    A leave that another thread's output cut short counts: of the keyboard's
-    messages only leave starts with an l."""
+    window and has not left it, and every roundtrip (wl_display.sync) under way
+    as it entered or asked for since is answered, one at least. Qt asks for one
+    as it takes the keyboard's entering where it has none under way, and only
+    once that one is answered does it queue the window's activation, and so
+    ahead of any key that comes later; which of them is Qt's the log does not
+    tell, and another thread's may come first. A message that another thread's
+    output cut short counts only where what is left of it still says what it
+    is: a leave, since of the keyboard's messages only leave starts with an l,
+    and a callback's answer with its number, since done is a callback's only
+    message; a sync whose callback's number was cut is not seen, and the
+    window then never counts as active."""
     open_syncs = set()
-    # The roundtrips whose answer activates the window; None while the window
-    # does not have the keyboard.
+    # The roundtrips to wait for; None while the window does not have the keyboard.
     waiting = None
-    # Qt asks for its roundtrip as it takes the keyboard's entering, before it
-    # takes the desktop's next message.
-    asking = False
+    # Whether one was under way as the keyboard entered, or has been asked for since.
+    asked = False
     for sent, interface, number, message, arguments in PROTOCOL_MESSAGE.findall(log):
         if sent:
             created = NEW_CALLBACK.search(arguments)
             if created and interface == "wl_display" and message == "sync":
                 open_syncs.add(created.group(1))
-                if asking:
+                if waiting is not None:
                     waiting.add(created.group(1))
+                    asked = True
             elif created:
                 open_syncs.discard(created.group(1))
-            continue
-        if interface == "wl_callback" and message == "done":
+        elif interface == "wl_callback":
             open_syncs.discard(number)
             if waiting is not None:
                 waiting.discard(number)
-            continue
-        asking = False
-        if interface == "wl_keyboard" and message == "enter":
+        elif interface == "wl_keyboard" and message == "enter":
             waiting = set(open_syncs)
-            asking = True
+            asked = bool(waiting)
         elif interface == "wl_keyboard" and message.startswith("l"):
             waiting = None
-    return waiting is not None and not asking and not waiting
+    return waiting is not None and asked and not waiting
 
 
 # How far a pixel's brightness may move and be the same: mutter shades its
@@ -259,7 +266,7 @@ class NestedDesktop(CompositorSession):
             return log.count("XI2 mouse release, button 1,")
         return sum(1 for sent, interface, _, message, arguments in PROTOCOL_MESSAGE.findall(log)
                    if not sent and interface == "wl_pointer" and message == "button"
-                   and arguments.replace(" ", "").endswith(",272,0)"))
+                   and FIRST_BUTTON_RELEASE.match(arguments))
 
     def ask_until(self, command, answered, what, answer_name):
         """Runs a command as a client of the desktop until answered() is true of

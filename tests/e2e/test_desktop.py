@@ -8,6 +8,7 @@ ran none. The program's protocol log, which tells when its keys may go, is
 read as each release of libwayland writes it."""
 
 import os
+import types
 import unittest
 
 from PIL import ImageChops, ImageFilter
@@ -342,6 +343,21 @@ SYNC = " -> wl_display{0}1.sync(new id wl_callback{0}{1})"
 DONE = "wl_callback{0}{1}.done(6)"
 MODIFIERS = "wl_keyboard{0}16.modifiers(5, 0, 0, 0, 0)"
 LEAVE = "wl_keyboard{0}16.leave(7, wl_surface{0}18)"
+# A frame callback: Qt takes their answers on a thread of its own, whose
+# output may come between the keyboard's entering and the roundtrip asked for
+# then, or while that roundtrip is under way.
+FRAME = " -> wl_surface{0}18.frame(new id wl_callback{0}{1})"
+# Where a callback's answer is cut, counted from its end: in the interface's
+# name, and after the callback's number.
+DONE_CUTS = {"in its name": -15, "after its number": -4}
+# The pointer's messages of a click: the first button (272) pressed (1) and
+# released (0), and the second button's (273).
+MOTION = "wl_pointer{0}14.motion(900, 120.000000, 60.000000)"
+POINTER_FRAME = "wl_pointer{0}14.frame()"
+PRESS = "wl_pointer{0}14.button(40, 1000, 272, 1)"
+RELEASE = "wl_pointer{0}14.button(41, 1080, 272, 0)"
+RIGHT_PRESS = "wl_pointer{0}14.button(42, 1200, 273, 1)"
+RIGHT_RELEASE = "wl_pointer{0}14.button(43, 1280, 273, 0)"
 OTHER = "qt.qpa.wayland: Wayland does not support QWindow::requestActivate()"
 # How each release of libwayland writes a message: the time, as the clock's
 # hours, minutes and seconds from 1.26 on, the queue's name from 1.23 on, and
@@ -351,9 +367,12 @@ RELEASES = {"1.21": ("[{0:10.3f}] ", "@"), "1.23": ("[{0:10.3f}] {{Default Queue
 
 
 class ProtocolLogTest(unittest.TestCase):
-    """keyboard_activated reads the protocol log of each release of
-    libwayland, and takes a leave that another thread's output cut short for
-    a leave: keys then wait."""
+    """keyboard_activated and releases() read the protocol log of each
+    release of libwayland. keyboard_activated waits for every roundtrip that
+    may be Qt's, whatever answers come for other callbacks, and where another
+    thread's output cut a message short, it takes what is left of a leave for
+    a leave, and never takes the window for active before the roundtrip is
+    answered: keys then wait."""
 
     def log(self, release, *messages):
         """A log of the messages in a release's format; a message given as a
@@ -380,13 +399,43 @@ class ProtocolLogTest(unittest.TestCase):
             "left, the leave's name cut": ((ENTER, SYNC, MODIFIERS, DONE, (LEAVE, -20)), ["24", "24"], False),
             "left and entered again": ((ENTER, SYNC, MODIFIERS, DONE, (LEAVE, -8), ENTER, SYNC, MODIFIERS, DONE),
                                        ["24", "24", "30", "30"], True),
+            "a frame callback answered before the roundtrip": ((ENTER, SYNC, MODIFIERS, FRAME, DONE),
+                                                               ["24", "25", "25"], False),
+            "then the roundtrip answered": ((ENTER, SYNC, MODIFIERS, FRAME, DONE, DONE), ["24", "25", "25", "24"],
+                                            True),
+            "another roundtrip under way as it enters answered, not the one asked for":
+                ((SYNC, ENTER, SYNC, MODIFIERS, DONE), ["30", "24", "30"], False),
+            "the roundtrip's request cut in the callback's number": ((ENTER, (SYNC, -3), MODIFIERS), ["24"], False),
         }
+        for where, cut in DONE_CUTS.items():
+            cases[f"a frame callback answered before the roundtrip is asked for, cut {where}"] = (
+                (FRAME, ENTER, (DONE, cut), SYNC, MODIFIERS), ["25", "25", "24"], False)
+        cases["the roundtrip answered, cut after its number"] = (
+            (ENTER, SYNC, MODIFIERS, (DONE, DONE_CUTS["after its number"])), ["24", "24"], True)
         for release in RELEASES:
             for case, (messages, callbacks, active) in cases.items():
                 with self.subTest(release=release, case=case):
                     self.callbacks = list(callbacks)
                     log = self.log(release, *messages)
                     self.assertEqual(keyboard_activated(log), active, log)
+
+    def test_releases_of_the_first_button(self):
+        cases = {
+            "a click": ((MOTION, POINTER_FRAME, PRESS, POINTER_FRAME, RELEASE, POINTER_FRAME), 1),
+            "two clicks": ((PRESS, RELEASE, MOTION, PRESS, RELEASE), 2),
+            "pressed, not yet released": ((MOTION, POINTER_FRAME, PRESS, POINTER_FRAME), 0),
+            "the second button's click": ((RIGHT_PRESS, RIGHT_RELEASE), 0),
+            "a release, its closing bracket cut": ((PRESS, (RELEASE, -1)), 1),
+        }
+        # No desktop is started: releases() reads nothing but the program's output.
+        session = object.__new__(Mutter)
+        session.xwayland = False
+        for release in RELEASES:
+            for case, (messages, released) in cases.items():
+                with self.subTest(release=release, case=case):
+                    log = self.log(release, *messages)
+                    session.x = types.SimpleNamespace(program_output=lambda log=log: log)
+                    self.assertEqual(session.releases(), released, log)
 
 
 if __name__ == "__main__":
