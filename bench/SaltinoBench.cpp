@@ -28,6 +28,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Application.h"
@@ -88,20 +89,9 @@ double StepsPerSecond(double seconds, Batch&& runBatch)
     return static_cast<double>(steps) / (now - start);
 }
 
-// StepOrbit alone in a tight loop, in the given arithmetic.
-template <typename Real = Extended>
-double BareStepRate(double seconds)
-{
-    const PlotStateRecord saved = PlotState;
-    InitPlotState(0, 0);
-    const double rate = StepsPerSecond(seconds, [](int steps) {
-        for (int i = 0; i < steps; ++i)
-            MapStep<Real>(PlotState.a, PlotState.b, PlotState.c, PlotState.FormulaFn(PlotState.x), PlotState.x,
-                          PlotState.y);
-    });
-    PlotState = saved;
-    return rate;
-}
+// The step's sign: through PlotState's pointer to the sign function, as the
+// program's first port took it, or the sign of x taken inline.
+enum class Sign { ThroughPointer, Inline };
 
 // Keeps the loops below from being optimised away.
 volatile std::int64_t ArithmeticChecksum;
@@ -130,9 +120,11 @@ struct ArithmeticState {
     std::int64_t exactSteps = 0;
 };
 
-// The bare x87 loop: the state in memory, each step loaded, computed in
-// extended precision through the sign function's pointer, and stored back.
-void BareX87Batch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
+// The bare loop: the state in memory, each step loaded, computed in the
+// given arithmetic with the sign through the sign function's pointer or
+// inline, and stored back; in extended precision, the bare x87 loop.
+template <typename Real, Sign TakenSign>
+void BareBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& state)
 {
     const PlotStateRecord saved = PlotState;
     PlotState.a = orbit.a;
@@ -141,13 +133,30 @@ void BareX87Batch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& stat
     PlotState.x = state.x;
     PlotState.y = state.y;
     PlotState.FormulaFn = SignPlain;
-    for (int i = 0; i < steps; ++i)
-        MapStep<long double>(PlotState.a, PlotState.b, PlotState.c, PlotState.FormulaFn(PlotState.x), PlotState.x,
-                             PlotState.y);
+    for (int i = 0; i < steps; ++i) {
+        const int t = TakenSign == Sign::Inline ? SignOf(PlotState.x) : PlotState.FormulaFn(PlotState.x);
+        MapStep<Real>(PlotState.a, PlotState.b, PlotState.c, t, PlotState.x, PlotState.y);
+    }
     state.x = PlotState.x;
     state.y = PlotState.y;
     state.steps += steps;
     PlotState = saved;
+}
+
+// The faster of the two bare loops on the start-up orbit, which the run's
+// ratios are taken against: the x87's where there is one.
+double BareStepRate(double seconds)
+{
+    using Real = std::conditional_t<SALTINO_X87, long double, Extended>;
+    ArithmeticState throughPointer, inlineSign;
+    const double pointerRate = StepsPerSecond(seconds / 2, [&throughPointer](int steps) {
+        BareBatch<Real, Sign::ThroughPointer>(ArithmeticOrbits[0], steps, throughPointer);
+    });
+    const double inlineRate = StepsPerSecond(seconds / 2, [&inlineSign](int steps) {
+        BareBatch<Real, Sign::Inline>(ArithmeticOrbits[0], steps, inlineSign);
+    });
+    ArithmeticChecksum = static_cast<std::int64_t>(throughPointer.x + inlineSign.x);
+    return std::max(pointerRate, inlineRate);
 }
 
 #if SALTINO_X87
@@ -228,21 +237,27 @@ void PlainDoubleBatch(const ArithmeticOrbit& orbit, int steps, ArithmeticState& 
     state = {x, y, checksum, state.steps + steps, state.exactSteps};
 }
 
-// Core cycles a second, from a chain of dependent integer additions, one cycle each.
+// Core cycles a second, from a chain of dependent additions of a register,
+// one cycle each: some processors fold a chain of additions of a constant
+// together as they rename it, several to a cycle.
 double CyclesPerSecond(double seconds)
 {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__)
     std::uint64_t value = 0;
-    return 8 * StepsPerSecond(seconds, [&value](int steps) {
+    std::uint64_t one = 1;
+    asm volatile("" : "+r"(one));
+    return 8 * StepsPerSecond(seconds, [&value, one](int steps) {
         for (int i = 0; i < steps; ++i)
 #if defined(__aarch64__)
-            asm volatile("add %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\t"
-                         "add %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1\n\tadd %0, %0, #1"
-                         : "+r"(value));
+            asm volatile("add %0, %0, %1\n\tadd %0, %0, %1\n\tadd %0, %0, %1\n\tadd %0, %0, %1\n\t"
+                         "add %0, %0, %1\n\tadd %0, %0, %1\n\tadd %0, %0, %1\n\tadd %0, %0, %1"
+                         : "+r"(value)
+                         : "r"(one));
 #else
-            asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
-                         "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
-                         : "+r"(value));
+            asm volatile("add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\t"
+                         "add %1, %0\n\tadd %1, %0\n\tadd %1, %0\n\tadd %1, %0"
+                         : "+r"(value)
+                         : "r"(one));
 #endif
     });
 #else
@@ -253,7 +268,7 @@ double CyclesPerSecond(double seconds)
 
 // Each chain on each orbit by turns, in rounds, the best round of each
 // counting, since other work only ever makes a round slower; in cycles a
-// step and against the bare x87 loop, with the software step's share of
+// step and against the faster bare x87 loop, with the software step's share of
 // steps the exact step took.
 void ReportArithmetic(double seconds, const std::string& condition)
 {
@@ -261,7 +276,8 @@ void ReportArithmetic(double seconds, const std::string& condition)
         const char* name;
         void (*batch)(const ArithmeticOrbit&, int, ArithmeticState&);
     };
-    std::vector<Chain> chains = {{"bare x87 loop, state in memory", BareX87Batch}};
+    std::vector<Chain> chains = {{"bare x87 loop, sign through the pointer", BareBatch<long double, Sign::ThroughPointer>},
+                                 {"bare x87 loop, sign inline", BareBatch<long double, Sign::Inline>}};
 #if SALTINO_X87
     chains.push_back({"x87 step as the run takes it", RunX87Batch});
 #endif
@@ -285,12 +301,13 @@ void ReportArithmetic(double seconds, const std::string& condition)
             for (std::size_t i = 0; i < chains.size(); ++i)
                 best[i] = std::max(best[i], StepsPerSecond(slice, [&](int steps) { chains[i].batch(orbit, steps, states[i]); }));
         }
+        const double bare = std::max(best[0], best[1]);
         for (std::size_t i = 0; i < chains.size(); ++i) {
             ArithmeticChecksum = states[i].checksum;
             std::string detail = Format("%.2f M steps/s, %.1f cycles a step", best[i] / 1e6, cycles / best[i]);
             if (states[i].exactSteps > 0)
                 detail += Format(", %.2f %% of steps exact", 100.0 * states[i].exactSteps / states[i].steps);
-            Report(best[i] / best[0], (std::string(orbit.name) + " orbit, " + condition + ": " + chains[i].name).c_str(),
+            Report(best[i] / bare, (std::string(orbit.name) + " orbit, " + condition + ": " + chains[i].name).c_str(),
                    detail);
         }
     }
@@ -521,15 +538,6 @@ void ReportWindowArithmetic(TForm1& window, double seconds, double bareRate, con
     }
 }
 
-double BareReferenceRate(double seconds)
-{
-#if SALTINO_X87
-    return BareStepRate<long double>(seconds);
-#else
-    return BareStepRate(seconds);
-#endif
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -559,12 +567,12 @@ int main(int argc, char* argv[])
     ReportRun("plain port", literal, bare);
 
     ReportArithmetic(seconds, "idle");
-    ReportWindowArithmetic(window, seconds, BareReferenceRate(seconds), "idle");
+    ReportWindowArithmetic(window, seconds, BareStepRate(seconds), "idle");
     {
         const BusyNeighbour neighbour;
         std::printf("a busy neighbour %s\n", neighbour.Placement().c_str());
         ReportArithmetic(seconds, "busy neighbour");
-        ReportWindowArithmetic(window, seconds, BareReferenceRate(seconds), "busy neighbour");
+        ReportWindowArithmetic(window, seconds, BareStepRate(seconds), "busy neighbour");
     }
 
     const double resident = static_cast<double>(ResidentBytes()) / (1024.0 * 1024.0);
