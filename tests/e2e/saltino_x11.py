@@ -25,6 +25,30 @@ FOREIGN_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP
 # running.
 TIED = ["setpriv", "--pdeathsig", "KILL", "--"]
 
+# What gdb runs once a script that runs the program is done: a signal that
+# stopped the program goes on to it, as it would without gdb, until the
+# program has ended, and then gdb ends as the program ended, by the same
+# signal or with the same status, so that a report of how it ended is the
+# program's, not gdb's own 0.
+GDB_ENDS_AS_THE_PROGRAM = """
+import os, signal
+import gdb
+
+gdb.execute("handle all nostop noprint pass")
+while gdb.selected_inferior().pid != 0:
+    gdb.execute("continue")
+ended_by = gdb.convenience_variable("_exitsignal")
+if ended_by is not None:
+    signal.signal(int(ended_by), signal.SIG_DFL)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, [int(ended_by)])
+    os.kill(os.getpid(), int(ended_by))
+status = gdb.convenience_variable("_exitcode")
+if status is None:
+    print("gdb: the script did not run the program")
+    gdb.execute("quit 1")
+gdb.execute(f"quit {int(status)}")
+"""
+
 # What an XWD file's header says of a screen of 24 bits on 32-bit pixels, as
 # the tests' servers have: the fields that they check, and their values.
 SCREEN_FORMAT = {"depth": 24, "bits a pixel": 32, "byte order": 0, "red mask": 0xFF0000, "green mask": 0xFF00,
@@ -169,6 +193,19 @@ class XSession:
         self.program = subprocess.Popen(TIED + [program, *arguments], env=self.env if env is None else env,
                                         stdout=self.output, stderr=subprocess.STDOUT, text=True)
         return self.program
+
+    def start_under_gdb(self, script, program, arguments=()):
+        """Starts the program with its arguments under gdb, which runs the
+        Python script, the program's run among it, and then ends as the
+        program ended."""
+        path = os.path.join(self.runtime.name, "gdb-script.py")
+        with open(path, "w", encoding="utf-8") as file:
+            file.write(script)
+        ending = os.path.join(self.runtime.name, "gdb-ending.py")
+        with open(ending, "w", encoding="utf-8") as file:
+            file.write(GDB_ENDS_AS_THE_PROGRAM)
+        return self.start("gdb", arguments=["-q", "-nx", "-batch", "-x", path, "-x", ending, "--args", program,
+                                            *arguments])
 
     def program_output(self):
         self.output.seek(0)

@@ -213,11 +213,8 @@ class CertainRaceTest(unittest.TestCase):
         with XSession(framebuffer=True, server_options=["-noreset"]) as x, \
                 StandInServer(x.display, hang_ups=2, hold=True) as stand_in:
             control = GreetingHangUp(stand_in, x.runtime.name)
-            script = os.path.join(x.runtime.name, "hang-up.py")
-            with open(script, "w", encoding="utf-8") as file:
-                file.write(GREETING_HANG_UP)
             x.env.update(DISPLAY=stand_in.display, SALTINO_HANG_UP_CONTROL=control.path)
-            x.start("gdb", arguments=["-q", "-nx", "-batch", "-x", script, "--args", PROGRAM])
+            x.start_under_gdb(GREETING_HANG_UP, PROGRAM)
             window_shows(x, timeout=60)
             self.assertEqual(control.answers[:2], ["hung up", "done"], stand_in.connections)
 
