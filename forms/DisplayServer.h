@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 struct xcb_connection_t;
 
 // Whether the program has a display server to show its window on. Qt aborts
@@ -26,6 +28,9 @@ public:
 private:
     bool reachable_ = false;
     xcb_connection_t* xConnection_ = nullptr;
+    // What each attempt to reach an X server met, a line each, told where no
+    // display server was reached.
+    std::string attempts_;
 };
 
 // The line the program prints where none is.

@@ -9,9 +9,11 @@ connects to the server while the program starts: the window is looked for in
 the server's framebuffer file."""
 
 import concurrent.futures
+import contextlib
 import os
 import queue
 import random
+import re
 import signal
 import socket
 import subprocess
@@ -27,14 +29,32 @@ from saltino_layout import CLIENT, DRAWING_AREA, SILVER
 from saltino_x11 import TIED, XSession, count_not, framebuffer, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
-STARTS = 150
+# Each way of starting is tried this often, or as often as SALTINO_STARTS says.
+STARTS = int(os.environ.get("SALTINO_STARTS", 150))
 AT_ONCE = 4
 # The control panel, where the window shows with no window manager to move it.
 PANEL = (192 + DRAWING_AREA[0], 16, 192 + CLIENT[0], 16 + DRAWING_AREA[1])
 PANEL_AREA = (PANEL[2] - PANEL[0]) * (PANEL[3] - PANEL[1])
-# The attempts the program makes to reach a server that takes no connection:
-# the first, one after each of its four pauses, and the last, which tells why.
+# The attempts the program makes to reach a server whose socket is there but
+# takes no connection: the first, one after each of its pauses of 10, 40, 160
+# and 640 ms, and one more at once; where the socket is not there, only the
+# first.
 ATTEMPTS = 6
+UNREACHABLE = ("saltino: no display server can be reached: set DISPLAY to an X server or WAYLAND_DISPLAY to a "
+               "Wayland compositor")
+# The program's line for each attempt that failed: when it began, what it met, and how long it took.
+ATTEMPT_TOLD = re.compile(r"^saltino: X server .*, attempt (\d+) at (\d+) ms: (.*), after (\d+) ms$", re.MULTILINE)
+
+
+def attempts_told(said):
+    """What each attempt met, in the order the program tells them after its
+    line that it found no display server."""
+    lines = said.splitlines()
+    assert lines and lines[0] == UNREACHABLE, f"the program's first line is not that it gave up: {said}"
+    told = ATTEMPT_TOLD.findall(said)
+    assert [int(number) for number, _, _, _ in told] == list(range(1, len(told) + 1)), said
+    assert len(told) == len(lines) - 1, f"lines besides the attempts': {said}"
+    return [met for _, _, met, _ in told]
 
 
 def window_shows(x, timeout=60):
@@ -68,6 +88,13 @@ def free_display():
     return number, f"/tmp/.X11-unix/X{number}"
 
 
+def stop_listening(listener):
+    """Closes a listening socket: shut down first, as a thread blocked in its
+    accept() holds it open, taking connections, after a mere close()."""
+    listener.shutdown(socket.SHUT_RDWR)
+    listener.close()
+
+
 class StandInServer:
     """A stand-in for an X server's socket on a display of its own, in front of
     a real server. It hangs up on its first connections, and, where it
@@ -96,7 +123,7 @@ class StandInServer:
         threading.Thread(target=self.serve, daemon=True).start()
 
     def close(self):
-        self.listener.close()
+        stop_listening(self.listener)
         os.unlink(self.path)
         for opened in self.sockets:
             opened.close()
@@ -281,8 +308,8 @@ class GreetingHangUp:
 class RefusedTest(unittest.TestCase):
     """A server that refuses the program, one that wants a cookie the program
     has not got: the program asks as often as it would ask a server in its
-    reset, tells the server's reason once, says that it found no display
-    server, and ends with status 1."""
+    reset, says that it found no display server and, for each attempt, the
+    server's reason, and ends with status 1."""
 
     def test_refused_once(self):
         cookies = tempfile.NamedTemporaryFile(suffix=".Xauthority")
@@ -296,9 +323,9 @@ class RefusedTest(unittest.TestCase):
             code = x.wait_for_exit()
             said = x.program_output()
         self.assertEqual(code, 1, said)
-        self.assertEqual(said.count("Authorization required"), 1, said)
-        self.assertIn("saltino: no display server can be reached", said)
         self.assertEqual(len(stand_in.connections), ATTEMPTS, "the program asked again, as often as it promises")
+        self.assertEqual(attempts_told(said), ["refused: Authorization required, but no authorization protocol "
+                                               "specified"] * ATTEMPTS, said)
 
 
 class SilentServerTest(unittest.TestCase):
@@ -311,19 +338,68 @@ class SilentServerTest(unittest.TestCase):
         server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         server.bind(path)
         self.addCleanup(os.unlink, path)
-        self.addCleanup(server.close)
+        self.addCleanup(stop_listening, server)
         server.listen(16)
         taken = []
+
+        def take_every_connection():
+            try:
+                while True:
+                    taken.append(server.accept()[0])
+            except OSError:
+                pass
         # Every connection is taken and kept open without a word.
-        threading.Thread(target=lambda: [taken.append(server.accept()) for _ in iter(int, 1)], daemon=True).start()
+        threading.Thread(target=take_every_connection, daemon=True).start()
+        self.addCleanup(lambda: [connection.close() for connection in taken])
         with XSession() as x:
             x.env["DISPLAY"] = f":{number}"
             x.start(PROGRAM)
             code = x.wait_for_exit(timeout=60)
             said = x.program_output()
         self.assertEqual(code, 1, said)
-        self.assertIn("saltino: no display server can be reached", said)
         self.assertEqual(len(taken), ATTEMPTS, "the program asked again, as often as it promises")
+        self.assertEqual(attempts_told(said), ["no answer within 3 s"] * ATTEMPTS, said)
+
+
+@contextlib.contextmanager
+def no_socket(x):
+    yield free_display()
+
+
+@contextlib.contextmanager
+def unheard_socket(x):
+    number, path = free_display()
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as unheard:
+        unheard.bind(path)
+        try:
+            yield number, path
+        finally:
+            os.unlink(path)
+
+
+@contextlib.contextmanager
+def hanging_up(x):
+    with StandInServer(x.display, hang_ups=10 ** 6, resets=False) as stand_in:
+        yield stand_in.number, stand_in.path
+
+
+class UnreachableTest(unittest.TestCase):
+    """Where the program gives up, each attempt's line says what it met: no
+    socket, a socket that nobody listens on, a server that hangs up on every
+    connection."""
+
+    def test_what_each_attempt_met(self):
+        cases = {"no socket": (no_socket, "no socket {path}", 1),
+                 "nobody listens": (unheard_socket, "nothing listens on {path}", ATTEMPTS),
+                 "hangs up": (hanging_up, "hung up", ATTEMPTS)}
+        for case, (server, met, attempts) in cases.items():
+            with self.subTest(case), XSession() as x, server(x) as (number, path):
+                x.env["DISPLAY"] = f":{number}"
+                x.start(PROGRAM)
+                code = x.wait_for_exit()
+                said = x.program_output()
+                self.assertEqual(code, 1, said)
+                self.assertEqual(attempts_told(said), [met.format(path=path)] * attempts, said)
 
 
 class FramebufferReaderTest(unittest.TestCase):
