@@ -7,6 +7,7 @@
 
 #include "Aligner.h"
 #include "Application.h"
+#include "CaptionFitter.h"
 #include "SystemColours.h"
 
 Form::Form(QWidget* parent) : QWidget(parent)
@@ -43,6 +44,7 @@ void Form::ApplyLayoutProperties()
             SetWidgetColour(widget, widgetColour.toInt());
     }
     Aligner::Install(this);
+    CaptionFitter::Install(this);
 }
 
 bool Form::event(QEvent* event)

@@ -18,6 +18,13 @@ GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent)
 {
 }
 
+QRect GroupBox::CaptionRect() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return QRect(CaptionIndent + CaptionPadding, 0,
+                 metrics.size(Qt::TextShowMnemonic, title()).width(), metrics.height());
+}
+
 void GroupBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -31,10 +38,9 @@ void GroupBox::paintEvent(QPaintEvent*)
     painter.drawRect(frame.adjusted(1, 1, 0, 0));
     if (title().isEmpty())
         return;
-    const QString caption = title();
-    QRect captionRect(CaptionIndent, 0, metrics.horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 2 * CaptionPadding,
-                      metrics.height());
-    painter.fillRect(captionRect, palette().color(QPalette::Window));
-    style()->drawItemText(&painter, captionRect, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(),
-                          caption, QPalette::WindowText);
+    // The caption breaks the frame's top edge with the panel's colour.
+    const QRect caption = CaptionRect();
+    painter.fillRect(caption.adjusted(-CaptionPadding, 0, CaptionPadding, 0), palette().color(QPalette::Window));
+    style()->drawItemText(&painter, caption, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
+                          isEnabled(), title(), QPalette::WindowText);
 }

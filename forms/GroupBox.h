@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QGroupBox>
+#include <QRect>
 
 // A framed panel: an etched frame with the caption set into its top edge, and
 // nothing painted inside, so the panel's own colour shows unchanged.
@@ -9,6 +10,10 @@ class GroupBox : public QGroupBox {
 
 public:
     explicit GroupBox(QWidget* parent = nullptr);
+
+    // Where the caption's text is drawn, at its full width: it starts a little
+    // inside the frame's left corner, whatever room the box has.
+    QRect CaptionRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
