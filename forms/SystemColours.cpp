@@ -1,8 +1,10 @@
 #include "SystemColours.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 
+#include "Contrast.h"
 #include "DesktopColours.h"
 
 namespace {
@@ -59,10 +61,34 @@ QColor ColourToQColor(ColourValue colour)
     return QColor::fromRgb(ColourToArgb(colour, table.data()));
 }
 
+// Text drawn on a colour of the layout's own takes the desktop's text colour
+// where that reads on it, and otherwise black or white, as Windows' own text
+// on such a panel is the window-text colour chosen against it. Styles draw
+// the captions of radio buttons and check boxes in the window's text colour
+// or in the one for text on a field; where the panel's text differs from the
+// desktop's, the fields drawn on the panel, their indicators among them, take
+// the panel's look too: text of that colour on white or black. On a system
+// colour, text takes the desktop's colours, which go with it, not those chosen
+// for a fixed colour around it.
 void SetWidgetColour(QWidget* widget, ColourValue colour)
 {
+    const QColor surface = ColourToQColor(colour);
+    const QPalette desktop = QApplication::palette(widget);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ColourToQColor(colour));
+    palette.setColor(QPalette::Window, surface);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::Base})
+            palette.setColor(group, role, desktop.color(group, role));
+        if (colour < 0 || group == QPalette::Disabled)
+            continue;
+        const QColor text = ReadableTextColour(surface, desktop.color(group, QPalette::WindowText));
+        if (text == desktop.color(group, QPalette::WindowText))
+            continue;
+        const QColor field = ContrastRatio(text, Qt::white) >= ContrastRatio(text, Qt::black) ? Qt::white : Qt::black;
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::Base, field);
+    }
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

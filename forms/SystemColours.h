@@ -19,7 +19,8 @@ SystemColourTable MakeSystemColourTable(const QPalette& palette);
 // How a colour value shows under the application's palette.
 QColor ColourToQColor(ColourValue colour);
 
-// Gives a widget a background of its own in that colour; its children show it.
+// Gives a widget a background of its own in that colour, and text that reads
+// on it; its children show both.
 void SetWidgetColour(QWidget* widget, ColourValue colour);
 
 // The system colour values that the layout uses.
