@@ -22,7 +22,12 @@ test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib pyt
                weston wl-clipboard qt6-wayland man-db fontconfig mutter kwin-wayland kwin-style-breeze xwayland
                g++-aarch64-linux-gnu g++-riscv64-linux-gnu g++-powerpc64le-linux-gnu g++-s390x-linux-gnu
                g++-arm-linux-gnueabihf g++-i686-linux-gnu qemu-user
-               mmdebstrap gdb)
+               mmdebstrap gdb
+               adwaita-qt6 qt6-gtk-platformtheme fonts-dejavu-core)
+# The caption test's desktop styles: Breeze for Qt 6 (kde-style-breeze) and
+# Oxygen's came with Debian 13; Adwaita for Qt, GTK's theme for Qt and a font
+# wider than the layout's, which the captions must fit too, are in both.
+[ "$release" = bookworm ] || test_packages+=(kde-style-oxygen-qt6)
 bench_packages=(xvfb libx11-dev libxtst-dev)
 qa_packages=(mmdebstrap piuparts git)
 windows_packages=(mmdebstrap git)

@@ -164,9 +164,13 @@ private slots:
         desktopStyle = QApplication::style()->name();
         InitWindowTests();
         desktopPalette = QApplication::palette();
-        qInfo("the desktop's style %s, window text %s on %s", qPrintable(desktopStyle),
-              qPrintable(desktopPalette.color(QPalette::WindowText).name()),
-              qPrintable(desktopPalette.color(QPalette::Window).name()));
+        const QColor text = desktopPalette.color(QPalette::WindowText);
+        const QColor window = desktopPalette.color(QPalette::Window);
+        qInfo("the desktop's style %s, window text %s on %s", qPrintable(desktopStyle), qPrintable(text.name()),
+              qPrintable(window.name()));
+        // A run that asks for the desktop's dark theme must get it.
+        if (qEnvironmentVariableIsSet("SALTINO_DARK_DESKTOP"))
+            QVERIFY2(text.lightness() > window.lightness(), "the desktop's palette is not dark");
     }
 
     void init()
