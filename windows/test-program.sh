@@ -38,16 +38,39 @@ display=:$(cat "$work/display")
 # The tests' programs load Qt's and the compiler's DLLs from where they are.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 
-# ctest ARGUMENTS... in the prefix, on the display: one server for every
-# test program, rather than one started for each; Wine's own services start
-# with the first program, winepath, and not with a test, whose output ctest
-# would wait for as long as they run.
-wine_ctest() {
-    local path
+# wine_run COMMAND ARGUMENTS... in the prefix, on the display: one server for
+# every test program, rather than one started for each; Wine's own services
+# start with the first program, winepath, and not with a test, whose output
+# ctest would wait for as long as they run.
+wine_run() {
+    local path status=0
     wineserver -p || { echo "wineserver -p: status $?" >&2; exit 1; }
     path="$(winepath -w "$qt/bin");$(winepath -w "$runtime");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
-    (cd "$build" && WINEPATH=$path ctest --output-on-failure --no-tests=error "$@")
+    WINEPATH=$path "$@" || status=$?
     wineserver -k
+    return "$status"
+}
+
+# ctest ARGUMENTS... in the prefix, on the display.
+wine_ctest() {
+    (cd "$build" && wine_run ctest --output-on-failure --no-tests=error "$@")
+}
+
+# scale_is RATIO: Qt in the prefix draws at RATIO device pixels to one of its
+# own, which a window of 200 x 100 shows in its client area's size.
+scale_is() {
+    local ratio=$1 expected found
+    expected="$ratio $((200 * ratio)) $((100 * ratio))"
+    found=$(wine_run wine "$build/ScreenScale.exe") ||
+        { echo "ScreenScale.exe ended with status $?" >&2; exit 1; }
+    # Windows' C runtime ends its lines with CR LF.
+    found=${found//$'\r'/}
+    if [ "$found" != "$expected" ]; then
+        echo "In the prefix set to $version, Qt's device pixel ratio and the client area of a window of 200 x 100 are" \
+             "\"$found\", not \"$expected\"; the prefix's LogPixels:" \
+             "$(wine reg query 'HKCU\Control Panel\Desktop' /v LogPixels 2>&1)" >&2
+        exit 1
+    fi
 }
 
 # The builds that the prefix then reports; at 22000, Windows 11's first, Qt
@@ -75,12 +98,14 @@ for version in win10 win11; do
     wineserver -w
     export DISPLAY=$display
     if [ "$version" = win10 ]; then left_out=(); else left_out=(--label-exclude engine); fi
+    scale_is 1
     wine_ctest --parallel "$(nproc)" "${left_out[@]}"
     # The captions once more on a screen of 192 dots per inch, where Qt
     # scales the layout by 2: Wine passes no QT_SCALE_FACTOR on. Wine reads
     # the setting as its server starts again.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f
     wineserver -w
+    scale_is 2
     wine_ctest -R '^tst_captions$'
     unset DISPLAY
 done
