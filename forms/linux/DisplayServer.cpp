@@ -43,12 +43,6 @@ std::string LocalXSocket()
     return local ? "/tmp/.X11-unix/X" + std::to_string(display) : std::string();
 }
 
-bool LocalXSocketExists()
-{
-    const std::string socket = LocalXSocket();
-    return !socket.empty() && ::access(socket.c_str(), F_OK) == 0;
-}
-
 // Whether a socket that takes connections is bound to the name: a path, or
 // an abstract name, '@' and the path, which libxcb tries first. The kernel's
 // table tells without a connection, which a server would count as a client.
@@ -66,6 +60,16 @@ bool Listening(const std::string& name)
             return true;
     }
     return false;
+}
+
+// Whether the local X server that DISPLAY names may be there: its socket's
+// file is, or its abstract socket takes connections. That one alone is left
+// where another program looking for a free display has removed the file, as
+// KWin does for its Xwayland on a display that has no lock file.
+bool LocalXServerMayBeThere()
+{
+    const std::string socket = LocalXSocket();
+    return !socket.empty() && (::access(socket.c_str(), F_OK) == 0 || Listening('@' + socket));
 }
 
 // The standard error kept in a file of its own for its lifetime: libxcb
@@ -214,7 +218,7 @@ long long Milliseconds(Clock::duration duration)
 // An X server resets itself when its last client leaves, and hangs up on the
 // connections that it takes meanwhile; once it is back, it answers. A program
 // started just as another client left would find no server, so where the
-// server's socket is there, a failed connection is tried again a few times,
+// server may be there, a failed connection is tried again a few times,
 // a little later each time, as is one that had no answer: for most of a
 // second in all, since a server that shares a busy machine may take some
 // hundred milliseconds for its reset.
@@ -235,9 +239,10 @@ xcb_connection_t* ConnectToXServer(std::string& account)
             return answer.connection;
         const Clock::time_point end = Clock::now();
         account += "saltino: X server \"" + std::string(display) + "\", attempt " + std::to_string(++number) + " at "
-                   + std::to_string(Milliseconds(start - first)) + " ms: " + WhatFailedAttemptMet(answer, libxcbSays.Take())
-                   + ", after " + std::to_string(Milliseconds(end - start)) + " ms\n";
-        if (!LocalXSocketExists())
+                   + std::to_string(Milliseconds(start - first))
+                   + " ms: " + WhatFailedAttemptMet(answer, libxcbSays.Take()) + ", after "
+                   + std::to_string(Milliseconds(end - start)) + " ms\n";
+        if (!LocalXServerMayBeThere())
             break;
     }
     return nullptr;

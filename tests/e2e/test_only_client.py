@@ -83,8 +83,11 @@ def start_once(client_leaves):
 def free_display():
     """A display number that no server uses, and the path of its socket."""
     os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+    # The kernel's table of sockets ends each line with the socket's name, if any.
+    with open("/proc/net/unix") as table:
+        bound = {line.split()[-1] for line in table}
     number = next(n for n in range(300, 400) if not os.path.exists(f"/tmp/.X11-unix/X{n}")
-                  and not os.path.exists(f"/tmp/.X{n}-lock"))
+                  and not os.path.exists(f"/tmp/.X{n}-lock") and f"@/tmp/.X11-unix/X{n}" not in bound)
     return number, f"/tmp/.X11-unix/X{number}"
 
 
@@ -103,9 +106,11 @@ class StandInServer:
     and relays what the two send, file descriptors too. What it did with each
     connection is in `connections`: "hung up" or "passed on". With hold, it
     keeps each connection it is to hang up on, in `held`, for another to hang
-    up on when the time comes (see GreetingHangUp)."""
+    up on when the time comes (see GreetingHangUp). With abstract, its socket
+    is an abstract one with no file, as a server's is once a program that
+    looked for a free display has removed the file."""
 
-    def __init__(self, real_display, hang_ups, resets=True, hold=False):
+    def __init__(self, real_display, hang_ups, resets=True, hold=False, abstract=False):
         self.real_path = f"/tmp/.X11-unix/X{real_display.lstrip(':')}"
         self.held = queue.Queue() if hold else None
         self.hang_ups = hang_ups
@@ -117,14 +122,16 @@ class StandInServer:
         self.had_clients = False
         self.number, self.path = free_display()
         self.display = f":{self.number}"
+        self.abstract = abstract
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.listener.bind(self.path)
+        self.listener.bind("\0" + self.path if abstract else self.path)
         self.listener.listen(16)
         threading.Thread(target=self.serve, daemon=True).start()
 
     def close(self):
         stop_listening(self.listener)
-        os.unlink(self.path)
+        if not self.abstract:
+            os.unlink(self.path)
         for opened in self.sockets:
             opened.close()
 
@@ -221,17 +228,19 @@ class CertainRaceTest(unittest.TestCase):
     two connections, as one in its reset does, and on the first one after its
     last client has left. The program asks again until it gets through, and
     keeps that connection until Qt has made its own, so that the server never
-    sees its last client leave, and its window shows."""
+    sees its last client leave, and its window shows: through the socket's
+    file, or through the abstract socket alone, where the file is gone."""
 
     def test_the_program_gets_through_a_reset(self):
-        with XSession(framebuffer=True, server_options=["-noreset"]) as x, \
-                StandInServer(x.display, hang_ups=2) as stand_in:
-            x.env["DISPLAY"] = stand_in.display
-            x.start(PROGRAM)
-            window_shows(x, timeout=30)
-            self.assertEqual(stand_in.connections[:3], ["hung up", "hung up", "passed on"])
-            self.assertNotIn("hung up", stand_in.connections[2:],
-                             "a connection came after the program's last one had left")
+        for case, abstract in {"socket file": False, "abstract socket alone": True}.items():
+            with self.subTest(case), XSession(framebuffer=True, server_options=["-noreset"]) as x, \
+                    StandInServer(x.display, hang_ups=2, abstract=abstract) as stand_in:
+                x.env["DISPLAY"] = stand_in.display
+                x.start(PROGRAM)
+                window_shows(x, timeout=30)
+                self.assertEqual(stand_in.connections[:3], ["hung up", "hung up", "passed on"])
+                self.assertNotIn("hung up", stand_in.connections[2:],
+                                 "a connection came after the program's last one had left")
 
     def test_a_hang_up_as_the_greeting_goes(self):
         """The server hangs up just as the program writes its greeting, which
@@ -303,6 +312,34 @@ class GreetingHangUp:
                 control.sendall(b"d" if left == 0 else b"c")
         except OSError:
             pass
+
+
+class RemovedSocketFileTest(unittest.TestCase):
+    """A real server whose socket's file another program has removed, as KWin
+    does for its Xwayland on each display below a free one that has no lock
+    file, and Xvfb's -displayfd makes none. At its next reset the server makes
+    the file anew, but leaves the first connection after that unanswered; if
+    the file is gone again by then, the server is there all the same, behind
+    its abstract socket. The program asks again, and its window shows."""
+
+    def test_the_program_gets_through_a_server_without_its_file(self):
+        with XSession(framebuffer=True) as x:
+            path = f"/tmp/.X11-unix/X{x.display.lstrip(':')}"
+            os.unlink(path)
+            xdisplay.Display(x.display).close()
+            x.wait_until(lambda: os.path.exists(path), "the server making its socket's file anew in its reset")
+            x.start(PROGRAM)
+            x.wait_until(lambda: holds_socket(x.program.pid), "the program connecting")
+            os.unlink(path)
+            window_shows(x, timeout=30)
+
+
+def holds_socket(pid):
+    """Whether the process has a socket open."""
+    try:
+        return any(os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:") for fd in os.listdir(f"/proc/{pid}/fd"))
+    except OSError:
+        return False
 
 
 class RefusedTest(unittest.TestCase):
@@ -378,20 +415,25 @@ def unheard_socket(x):
 
 
 @contextlib.contextmanager
-def hanging_up(x):
-    with StandInServer(x.display, hang_ups=10 ** 6, resets=False) as stand_in:
+def hanging_up(x, abstract=False):
+    with StandInServer(x.display, hang_ups=10 ** 6, resets=False, abstract=abstract) as stand_in:
         yield stand_in.number, stand_in.path
+
+
+def hanging_up_abstract(x):
+    return hanging_up(x, abstract=True)
 
 
 class UnreachableTest(unittest.TestCase):
     """Where the program gives up, each attempt's line says what it met: no
     socket, a socket that nobody listens on, a server that hangs up on every
-    connection."""
+    connection, through its socket's file or its abstract socket alone."""
 
     def test_what_each_attempt_met(self):
         cases = {"no socket": (no_socket, "no socket {path}", 1),
                  "nobody listens": (unheard_socket, "nothing listens on {path}", ATTEMPTS),
-                 "hangs up": (hanging_up, "hung up", ATTEMPTS)}
+                 "hangs up": (hanging_up, "hung up", ATTEMPTS),
+                 "hangs up, abstract socket alone": (hanging_up_abstract, "hung up", ATTEMPTS)}
         for case, (server, met, attempts) in cases.items():
             with self.subTest(case), XSession() as x, server(x) as (number, path):
                 x.env["DISPLAY"] = f":{number}"
