@@ -75,6 +75,17 @@ template <typename Real = Extended>
     }
 }
 
+// Zoom*x and Zoom*y, each so rounded; false where either rounding is an
+// invalid operation.
+template <typename Real = Extended>
+[[gnu::always_inline]] inline bool BothScaledOffsets(double zoom, double x, double y, std::int64_t& column,
+                                                     std::int64_t& row)
+{
+    const bool columnValid = ScaledOffset<Real>(zoom, x, column);
+    const bool rowValid = ScaledOffset<Real>(zoom, y, row);
+    return columnValid && rowValid;
+}
+
 // Zero, negative zero included, counts as non-negative.
 inline int SignOf(double v)
 {

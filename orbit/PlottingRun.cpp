@@ -161,14 +161,6 @@ struct Offsets {
     std::int64_t row;
 };
 
-template <typename Real>
-[[gnu::always_inline]] inline bool PointOffsets(double zoom, double x, double y, Offsets& offsets)
-{
-    const bool columnValid = ScaledOffset<Real>(zoom, x, offsets.column);
-    const bool rowValid = ScaledOffset<Real>(zoom, y, offsets.row);
-    return columnValid && rowValid;
-}
-
 // The rest of a step: the point is drawn in its colour at its offsets, whose
 // low 32 bits count.
 template <bool RepaintEachPoint>
@@ -186,8 +178,9 @@ enum class Outcome { DispatchDue, Stopped };
 
 // The orbit as an arithmetic steps it between two dispatches, x and y in
 // registers. Each counts the steps it takes, so that what the run reports is
-// what ran. What it keeps in memory is an object of its own, apart from the
-// stepper, so that the stepper's registers stay registers.
+// what ran. It starts from an object of its own, apart from the stepper:
+// the x87's keeps there what it takes from memory, so that the stepper's
+// registers stay registers; the software type's only the start.
 template <typename Real, bool Fma>
 class Stepper;
 
@@ -196,9 +189,9 @@ template <>
 class Stepper<long double, false> {
 public:
     static constexpr Arithmetic Steps = Arithmetic::X87;
-    using Memory = X87Orbit::Memory;
+    using Held = X87Orbit::Memory;
 
-    explicit Stepper(Memory& memory) : orbit(memory) {}
+    explicit Stepper(Held& memory) : orbit(memory) {}
     double X() const { return orbit.X(); }
     double Y() const { return orbit.Y(); }
     [[gnu::always_inline]] void StepBySignOfX(const Parameters&) { orbit.StepBySignOfX(); }
@@ -219,9 +212,9 @@ template <bool Fma>
 class Stepper<SoftExtended, Fma> {
 public:
     static constexpr Arithmetic Steps = Arithmetic::Software;
-    using Memory = typename SoftwareOrbit<Fma>::Memory;
+    using Held = typename SoftwareOrbit<Fma>::Start;
 
-    explicit Stepper(const Memory& start) : orbit(start) {}
+    explicit Stepper(const Held& start) : orbit(start) {}
     double X() const { return orbit.X(); }
     double Y() const { return orbit.Y(); }
     [[gnu::always_inline]] void StepBySignOfX(const Parameters&) { orbit.StepBySignOfX(); }
@@ -245,8 +238,8 @@ template <Formula F, bool RepaintEachPoint, typename Real, bool Fma>
     using Orbit = Stepper<Real, Fma>;
     ShowLabel<F>();
     const Parameters parameters = LoadParameters();
-    typename Orbit::Memory memory(parameters.a, parameters.b, parameters.c, PlotState.x, PlotState.y);
-    Orbit orbit(memory);
+    typename Orbit::Held held(parameters.a, parameters.b, parameters.c, PlotState.x, PlotState.y);
+    Orbit orbit(held);
     const std::int32_t start = PlotState.StepCount;
     std::int32_t count = start;
     int untilHandOver = StepsPerHandOver - count % StepsPerHandOver;
@@ -368,7 +361,7 @@ void Run(PlotHost& host, DispatchPolicy& policy)
             return;
         // A step that hands over never wraps the counter.
         Offsets offsets;
-        if (!PointOffsets<Extended>(view.zoom, PlotState.x, PlotState.y, offsets)) [[unlikely]]
+        if (!BothScaledOffsets<Extended>(view.zoom, PlotState.x, PlotState.y, offsets.column, offsets.row)) [[unlikely]]
             StoreAndRaise(PlotState.x, PlotState.y, PlotState.StepCount);
         DrawPoint<RepaintEachPoint>(view, offsets, PlotState.StepCount, host);
     }

@@ -9,15 +9,16 @@
 // The orbit on the software type as a loop takes it, step after step, with
 // a, b and c fixed, x and y in registers: the quick step where a, b, c and x
 // are taken, the exact one elsewhere. a, b and c are checked once, x only
-// after an exact step, since the quick step's x is always taken. With Fma,
-// the quick step takes the fused multiply-add, which the caller's processor
-// must then have.
+// after an exact step, since the quick step's x is always taken. Each quick
+// step hands the next the radicand it formed from an s near the new x, so
+// that the next root need not wait for x (QuickStep.h). With Fma, the quick step takes the
+// fused multiply-add, which the caller's processor must then have.
 template <bool Fma>
 class SoftwareOrbit {
 public:
-    // Where the orbit starts, as the x87's orbit takes it (X87Step.h).
-    struct Memory {
-        Memory(double a, double b, double c, double x, double y) : a(a), b(b), c(c), x(x), y(y) {}
+    // Where the orbit starts.
+    struct Start {
+        Start(double a, double b, double c, double x, double y) : a(a), b(b), c(c), x(x), y(y) {}
         double a;
         double b;
         double c;
@@ -25,10 +26,10 @@ public:
         double y;
     };
 
-    explicit SoftwareOrbit(const Memory& start)
+    explicit SoftwareOrbit(const Start& start)
         : a(start.a), b(start.b), c(start.c), x(start.x), y(start.y),
-          parametersTaken(QuickStep::Taken(a) & QuickStep::Taken(b) & QuickStep::Taken(c)),
-          xTaken(QuickStep::Taken(x))
+          parametersTaken(QuickStep::ParametersTaken(a, b, c)), xTaken(QuickStep::Taken(x)),
+          radicand(QuickStep::RadicandFrom<Fma>(b, c, x))
     {
     }
 
@@ -39,31 +40,46 @@ public:
     [[gnu::always_inline]] void Step(int t)
     {
         if constexpr (Quick<SoftExtended>)
-            if (parametersTaken & xTaken & ((t == 1) | (t == -1))) [[likely]]
-                if (QuickStep::StepTaken<Fma>(a, b, c, t, x, y)) [[likely]]
+            if (parametersTaken & xTaken & QuickStep::SignTaken(t)) [[likely]]
+                if (QuickStep::StepTaken<Fma>(a, b, c, QuickStep::NegatedSign(t), x, y, radicand)) [[likely]]
                     return;
-        const StepResult exact = ExactSoftMapStep(a, b, c, t, x, y);
-        x = exact.x;
-        y = exact.y;
-        xTaken = QuickStep::Taken(x);
-        ++exactSteps;
+        StepExactly(t);
     }
 
-    [[gnu::always_inline]] void StepBySignOfX() { Step(SignOf(x)); }
+    // The same for t the sign of x, as a sign bit: the root's operand does
+    // not wait for x, and t is given to the root only once it is there.
+    [[gnu::always_inline]] void StepBySignOfX()
+    {
+        if constexpr (Quick<SoftExtended>)
+            if (parametersTaken & xTaken) [[likely]]
+                if (QuickStep::StepTaken<Fma>(a, b, c, FloatBits::NegatedSignOf(x), x, y, radicand)) [[likely]]
+                    return;
+        StepExactly(SignOf(x));
+    }
 
     // Zoom*x and Zoom*y, each extended and rounded to a 64-bit integer;
     // false where a rounding is an invalid operation.
     bool ScaledOffsets(double zoom, std::int64_t& column, std::int64_t& row) const
     {
-        const bool columnValid = ScaledOffset<SoftExtended>(zoom, x, column);
-        const bool rowValid = ScaledOffset<SoftExtended>(zoom, y, row);
-        return columnValid && rowValid;
+        return BothScaledOffsets<SoftExtended>(zoom, x, y, column, row);
     }
 
     // The steps the exact step took, where the quick one was not certain.
     std::int64_t ExactSteps() const { return exactSteps; }
 
 private:
+    // Out of line only in the exact step itself, which takes and gives
+    // values, so that the loop keeps the orbit in registers.
+    [[gnu::always_inline]] void StepExactly(int t)
+    {
+        const StepResult exact = ExactFallbackMapStep(a, b, c, t, x, y);
+        x = exact.x;
+        y = exact.y;
+        xTaken = QuickStep::Taken(x);
+        radicand = QuickStep::RadicandFrom<Fma>(b, c, x);
+        ++exactSteps;
+    }
+
     double a;
     double b;
     double c;
@@ -71,5 +87,6 @@ private:
     double y;
     bool parametersTaken;
     bool xTaken;
+    QuickStep::Radicand radicand;
     std::int64_t exactSteps = 0;
 };

@@ -35,6 +35,19 @@ struct StepResult {
     return {x, y};
 }
 
+// The exact step behind the run's software orbit: where the build steps with
+// the x87 too, the x87's own, about a quarter of the software type's time.
+[[gnu::cold, gnu::noinline]] inline StepResult ExactFallbackMapStep(double a, double b, double c, int t, double x,
+                                                                  double y)
+{
+#if SALTINO_X87 && !SALTINO_SOFT_EXTENDED
+    ExactMapStep<long double>(a, b, c, t, x, y);
+#else
+    ExactMapStep<SoftExtended>(a, b, c, t, x, y);
+#endif
+    return {x, y};
+}
+
 // The software type's rounding of the point's product, out of the loop too,
 // with the offset as a value for the same reason.
 struct OffsetResult {

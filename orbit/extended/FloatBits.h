@@ -24,6 +24,13 @@ inline double FromBits(Words bits)
     return std::bit_cast<Doubles>(bits)[0];
 }
 
+// The sign bit where v >= 0, zeros of both signs included, and nothing
+// where v < 0: the sign of -SignOf(v), formed beside the chain.
+inline Words NegatedSignOf(double v)
+{
+    return (Doubles{v, 0} >= Doubles{0, 0}) & Words{SignBit, 0};
+}
+
 // The value with only the bits of the mask kept.
 inline double Masked(double value, std::uint64_t mask)
 {

@@ -10,32 +10,44 @@
 // The software type's quick path: the map's step, the sign of b*x - c and
 // the point's rounding on the hardware's doubles, each with a test that says
 // whether its answer is certainly the extended format's. Where it is not, the
-// caller takes the exact step (ExactStep.h); along the orbits measured, the
-// step leaves 0.3 to 1.0 steps in a hundred to it.
+// caller takes the exact step (ExactStep.h).
 //
 // The step computes the value of y - t*sqrt|b*x - c| as a sum of doubles to
-// within some 2^-77 of the root, without the x87's roundings to 64 bits on the
+// within some 2^-76 of the root, without the x87's roundings to 64 bits on the
 // way; those move the x87's value by at most the bound below. The x87 stores
 // the double nearest its value, so where the computed value lies farther than
 // the bound from every midpoint between two doubles, that double is the one
 // nearest the computed value.
 //
-// The bound, with u = 2^-64, the most a rounding to 64 bits moves a value
-// relative to it:
+// The root's operand does not wait for x. A loop forms the next step's
+// b*x - c from a double s near the new x, formed from the root by one fused
+// multiply-add before x is known (Radicand, Estimate::next), so that from one
+// root to the next there are only a sign, that multiply-add, the fused
+// product-difference, an absolute value and the root. b times what x differs
+// from s by is added to the radicand's low part beside that chain, and the
+// root's first-order correction takes it in.
+//
+// The bound on the x87's roundings, with u = 2^-64, the most a rounding to 64
+// bits moves a value relative to it:
 //   product     P = b*x + e1,            |e1| <= u |b*x|
 //   difference  D = P - c + e2,          |e2| <= u |D|
 //   root        R = sqrt|D| + e3,        |e3| <= u R
 //   new x       S = y - t*R + e4,        |e4| <= u |S|
 // Against the exact value y - t*sqrt|b*x - c|, e1 + e2 moves the radicand and
-// so the root by |e1 + e2| / (sqrt|D| + sqrt|b*x - c|), and the step answers
-// only where |b*x| < 2^12 |D| (no deep cancellation), so both roots there are
-// the computed root to within 2^-40: the root moves by at most
-// u (|b*x| + |D|) / (2 root) = u (|b*x| / (2 root) + root / 2). With e3 and e4,
-//   |S - value| <= u (|b*x| / (2 root) + 1.5 root + |S|).
-// The computed product, 1/(2 root), root and new x stand for b*x, 1/(2 sqrt|D|),
-// sqrt|b*x - c| and S to within 2^-40 of each; the computed value errs by less
-// than 2^-77 root + 2^-105 |new x| (below). The bound takes all of these, and
-// its own roundings, into a factor 1 + 2^-8 on the first sum.
+// so the root by |e1 + e2| / (sqrt|D| + sqrt|b*x - c|). The step answers only
+// where, for the radicand rho = |b*s - c| rounded and its root r,
+// |b*s| < 2^12 rho and the low part is below 2^-38 rho (no deep
+// cancellation, x near s). Then |b*x| < 2^12 (1 + 2^-49) rho; |b*x - c|
+// and |D| lie within 2^-37.8 of rho, and both roots within 2^-38.7 of r; the
+// root moves by at most u (|b*x| + |D|) / (2 r) (1 + 2^-38.6) <=
+// u (|b*x| / (2 r) + r / 2) (1 + 2^-37.5). With e3 and e4, and
+// |b*x| <= |b*s| (1 + 2^-53) + 2^-37.9 r^2,
+//   |S - value| <= u (|b*s| / (2 r) + (1.5 + 2^-38.9) r + |S|) (1 + 2^-37.5).
+// The computed value errs by less than 2^-76 r + 2^-105 |new x| (below), and
+// the computed |b*s|, 1/(2 r) and new x stand for theirs to within 2^-50;
+// the bound takes all of these, |S| against |new x|, and its own four
+// roundings into a factor 1 + 2^-8 on the sum, whose root term alone leaves
+// 2^-71.4 r of room.
 namespace QuickStep {
 
 // The biased double exponents taken: zeros and magnitudes in [2^-250, 2^251).
@@ -60,6 +72,17 @@ inline bool InRange(double v)
 inline bool Taken(double v)
 {
     return InRange(v) | (std::bit_cast<std::uint64_t>(v) << 1 == 0);
+}
+
+// What the step takes of the map's parameters, which a loop checks once, and of the sign.
+inline bool ParametersTaken(double a, double b, double c)
+{
+    return Taken(a) & Taken(b) & Taken(c);
+}
+
+inline bool SignTaken(int t)
+{
+    return (t == 1) | (t == -1);
 }
 
 // 2^-count times the power of two at or below the magnitude of a normal double.
@@ -91,11 +114,11 @@ inline double TwiceRoundedDifference(double a, double x)
     return std::bit_cast<double>(bits + step - 2 * (step & towardZero));
 }
 
-// radicand - root^2 for the rounded root of a radicand taken, to within
-// 2^-77 root^2. With the fused multiply-add it is exact. Otherwise the
-// square of the root's top 26 bits is exact, and so is the radicand less it;
-// low * (root + high) = 2 high low + low^2 errs by 2^-78 root^2 in its two
-// roundings.
+// radicand - root^2 for the rounded root of a radicand taken. With the fused
+// multiply-add it is exact. Otherwise the square of the root's top 26 bits
+// is exact, and so is the radicand less it; low * (root + high) =
+// 2 high low + low^2 errs in its two roundings by up to 2^-77 root^2 each,
+// 2^-76 root^2 in all.
 template <bool Fma>
 inline double RootResidual(double radicand, double root)
 {
@@ -108,69 +131,130 @@ inline double RootResidual(double radicand, double root)
     }
 }
 
+// b*s - c for a double s: the root's operand, formed from s before the x it
+// stands for is known, and its error, with which the step makes it b*x - c.
+struct Radicand {
+    double from;        // s
+    double product;     // b*s, to within 2^-52 of it
+    double difference;  // b*s - c, rounded: the root's operand, with its sign
+    double error;       // b*s - c - difference, to within 2^-93 |difference|
+    double drift;       // about what x will differ from s by
+};
+
+// With the fused multiply-add the difference is b*s - c rounded once. c
+// and the difference add up to b*s: their sum w, and its exact error, the
+// product stands for; and the difference's error is b*s - w less that error,
+// where b*s - w, some 2^-52 |b*s|, rounds once, by 2^-93 |difference| where
+// the step answers (|b*s| < 2^12 |difference|). Without it the difference is
+// the rounded product's, and its error the sum of the two exact errors,
+// rounded once.
+template <bool Fma = ErrorFree::HardwareFma>
+[[gnu::always_inline]] inline Radicand RadicandFrom(double b, double c, double s, double drift = 0)
+{
+    using ErrorFree::SumError;
+    if constexpr (Fma) {
+        const double difference = std::fma(b, s, -c);
+        const double product = c + difference;
+        return {s, product, difference, std::fma(b, s, -product) - SumError(c, difference, product), drift};
+    } else {
+        const double product = b * s;
+        const double productError = ErrorFree::ProductError<Fma>(b, s, product);
+        const double difference = product - c;
+        return {s, product, difference, SumError(product, -c, difference) + productError, drift};
+    }
+}
+
 // The computed new x and what the test needs to know of it.
 struct Estimate {
     double x;       // the double nearest the computed value
     double rest;    // the computed value less x, exactly
     double bound;   // how far the x87's value may lie from the computed value
-    bool bounded;   // no deep cancellation of b*x and c, where the bound holds
+    bool bounded;   // no deep cancellation of b*x and c, x near s: the bound holds
+    double next;    // near x, formed ahead of it: the next step's s
+    double drift;   // about what x differs from next by
 };
 
-// The computed value of y - t*sqrt|b*x - c| for t = 1 or -1 and operands
-// taken. The chain from x to the new x is the difference, its root, the
-// root's correction and two sums; the bound and the test hang off it.
+// The sign bit of -t, for t = 1 or -1.
+inline FloatBits::Words NegatedSign(int t)
+{
+    return FloatBits::Words{static_cast<std::uint64_t>(t > 0) << 63, 0};
+}
+
+// The computed value of y - t*sqrt|b*x - c| for t = 1 or -1, given as the
+// sign bit of -t, and operands taken, from the radicand formed from s. The
+// chain from one root to the next is the next s and its radicand
+// (RadicandFrom); the correction, the tail, x, the bound and the test hang
+// off it.
 template <bool Fma = ErrorFree::HardwareFma>
-[[gnu::always_inline]] inline Estimate Estimated(double b, double c, int t, double x, double y)
+[[gnu::always_inline]] inline Estimate Estimated(double b, FloatBits::Words negatedT, double x, double y,
+                                                 const Radicand& from)
 {
     using ErrorFree::SumError;
-    // b*x - c = difference + low. With the fused multiply-add the difference
-    // is b*x - c rounded once, and low that rounding's error, formed beside
-    // it from the product's exact error and the rounded product's exact
-    // difference with c: where the step answers, the two differences lie
-    // within 2^-40 of each other, and their difference is exact. Without it
-    // the difference is the rounded product's, and low adds the two exact
-    // errors. Either way low is within 2^-93 of the difference.
-    const double product = b * x;
-    const double productError = ErrorFree::ProductError<Fma>(b, x, product);
-    double difference;
+    // b*x - c = difference + low. x - s is exact where the two are within a
+    // factor of two, and otherwise rounds by 2^-53 of itself; its product
+    // with b, below 2^-37.9 |difference| where the step answers, adds a
+    // rounding of 2^-91 |difference| with the fused multiply-add, two
+    // without; the radicand's error errs by 2^-93. So low errs by at most
+    // 2^-89 |difference|.
+    const double xLessS = x - from.from;
     double low;
-    if constexpr (Fma) {
-        difference = std::fma(b, x, -c);
-        const double productLessC = product - c;
-        low = ((productLessC - difference) + SumError(product, -c, productLessC)) + productError;
-    } else {
-        difference = product - c;
-        low = SumError(product, -c, difference) + productError;
-    }
-    // Its magnitude is radicand + low with the sign of the difference.
-    const double radicand = std::fabs(difference);
+    if constexpr (Fma)
+        low = std::fma(b, xLessS, from.error);
+    else
+        low = b * xLessS + from.error;
+    const double radicand = std::fabs(from.difference);
     const double root = std::sqrt(radicand);
+    const double halfReciprocal = 0.5 / radicand;
+    const double signOfDifference = std::copysign(1.0, from.difference);
+    // What x differs from s by moves the new x by about that times the map's
+    // slope, b t / (2 root), which is often above 1: an s formed from the sum
+    // alone would drift away from x step by step, and soon too far for the
+    // step to answer. So the next s takes in the part of the root's
+    // correction that the drift expected makes, as a factor of the root,
+    // where low itself would come too late.
+    const double driftSlope = b * from.drift * signOfDifference;
     // sqrt(root^2 + delta) = root + delta / (2 root) - delta^2 / (8 root^3) ...
-    // for delta = residual + low, below 2^-40 root^2: the first-order
-    // correction errs by 2^-84 root in what it leaves out, by 2^-90 root in
-    // its roundings. Its parts come in the order they are ready, which also
-    // keeps the registers they take few.
-    const double delta = RootResidual<Fma>(radicand, root) + low * std::copysign(1.0, difference);
-    // -t, as a sign to give the root and 1/(2 root): -t*root is the sum's
-    // operand, and the correction comes out with the sign it enters with.
-    const double negatedT = static_cast<double>(-t);
+    // for delta = residual + low, below 2^-37.8 root^2: the first-order
+    // correction errs by 2^-78.6 root in what it leaves out, and by 2^-87
+    // root in its roundings and those of delta and low. Without the fused
+    // multiply-add the residual adds 2^-77 root.
+    const double delta = RootResidual<Fma>(radicand, root) + low * signOfDifference;
+    // -t*root is the sum's operand, and -t/(2 root) the correction's factor.
     // 1/(2 root) comes from the radicand's reciprocal, which the divider
     // forms beside the square root, so that only a product follows the
-    // root: three roundings and radicand = root^2 (1 + 2^-52), within 2^-50.
-    const double signedHalfReciprocal = root * (std::copysign(0.5, negatedT) / radicand);
+    // root: three roundings and radicand = root^2 (1 + 2^-52), within 2^-50.4.
+    // The sign comes last, so that the divide never waits for t.
+    const double signedRoot = FloatBits::FromBits(FloatBits::Bits(root) | negatedT);
+    const double signedHalfReciprocal = signedRoot * halfReciprocal;
     const double correction = delta * signedHalfReciprocal;
     // y - t*root = sum + sumError exactly, by the sum's error-free
-    // transformation, which holds whichever operand is the larger. A
-    // Fast2Sum from the larger, picked by a mask, took longer on the chain.
-    const double signedRoot = std::copysign(root, negatedT);
+    // transformation, which holds whichever operand is the larger.
     const double sum = y + signedRoot;
     const double sumError = SumError(y, signedRoot, sum);
-    // tail rounds by 2^-106 |sum| + 2^-93 root.
+    // tail rounds by 2^-106 |sum| + 2^-91.8 root.
     const double tail = sumError + correction;
     const double newX = sum + tail;
-    const double bound =
-        0x1.01p-64 * ((std::fabs(product) * std::fabs(signedHalfReciprocal) + 1.5 * root) + std::fabs(newX));
-    return {newX, SumError(sum, tail, newX), bound, std::fabs(product) < 0x1p12 * radicand};
+    // newX - sum is exact, and so is the rest, where |sum| >= |tail|. Where
+    // not, |new x| < 2^-37 root: half a unit of it lies below the bound, and
+    // the step declines whatever the rest.
+    const double rest = tail - (newX - sum);
+    const double slope = std::fabs(from.product) * std::fabs(signedHalfReciprocal);
+    const bool bounded = (std::fabs(from.product) < 0x1p12 * radicand) & (std::fabs(low) < 0x1p-38 * radicand);
+    // The next s: y - t*root (1 + driftFactor), a fused multiply-add from the
+    // root. x will differ from it by the rest of the correction, which the
+    // next step expects, and by what neither takes in: the sum's error, the
+    // radicand's and the roundings of x and s, some 2^-52 (|x| + root), with
+    // the drift expected off by as much times the slope.
+    if constexpr (Fma) {
+        const double bound = 0x1.01p-64 * (std::fma(1.5, root, slope) + std::fabs(newX));
+        const double onePlusDriftFactor = std::fma(driftSlope, halfReciprocal, 1.0);
+        return {newX, rest, bound, bounded, std::fma(signedRoot, onePlusDriftFactor, y),
+                std::fma(-signedRoot, onePlusDriftFactor, signedRoot) + correction};
+    } else {
+        const double bound = 0x1.01p-64 * ((slope + 1.5 * root) + std::fabs(newX));
+        const double driftFactor = driftSlope * halfReciprocal;
+        return {newX, rest, bound, bounded, y + signedRoot * (1 + driftFactor), correction - signedRoot * driftFactor};
+    }
 }
 
 // Whether the x87 stores the estimate's x: the computed value lies farther
@@ -183,18 +267,22 @@ inline bool Certain(const Estimate& estimate)
            ((std::bit_cast<std::uint64_t>(estimate.x) & FractionBits) != 0);
 }
 
-// The step below for a loop that knows a, b, c and x taken and t to be 1 or
-// -1: a, b and c stay the same from step to step, and the step's new x is
-// taken where it answers. y needs no range: a sum with it is exact where it
-// does not overflow, and one that does leaves no certain answer.
+// The step below for a loop that knows a, b, c and x taken, with -t's sign
+// for t = 1 or -1 and the radicand formed from s, which it replaces by the next step's
+// where it answers: a, b and c stay the same from step to step, and the
+// step's new x is taken where it answers. y needs no range: a sum with it is
+// exact where it does not overflow, and one that does leaves no certain answer.
 template <bool Fma = ErrorFree::HardwareFma>
-[[gnu::always_inline]] inline bool StepTaken(double a, double b, double c, int t, double& x, double& y)
+[[gnu::always_inline]] inline bool StepTaken(double a, double b, double c, FloatBits::Words negatedT, double& x,
+                                             double& y, Radicand& radicand)
 {
-    const Estimate estimate = Estimated<Fma>(b, c, t, x, y);
+    const Estimate estimate = Estimated<Fma>(b, negatedT, x, y, radicand);
+    const Radicand next = RadicandFrom<Fma>(b, c, estimate.next, estimate.drift);
     if (!Certain(estimate)) [[unlikely]]
         return false;
     y = TwiceRoundedDifference(a, x);
     x = estimate.x;
+    radicand = next;
     return true;
 }
 
@@ -205,9 +293,10 @@ template <bool Fma = ErrorFree::HardwareFma>
 template <bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline bool MapStep(double a, double b, double c, int t, double& x, double& y)
 {
-    if (!(Taken(a) & Taken(b) & Taken(c) & Taken(x) & ((t == 1) | (t == -1)))) [[unlikely]]
+    if (!(ParametersTaken(a, b, c) & Taken(x) & SignTaken(t))) [[unlikely]]
         return false;
-    return StepTaken<Fma>(a, b, c, t, x, y);
+    Radicand radicand = RadicandFrom<Fma>(b, c, x);
+    return StepTaken<Fma>(a, b, c, NegatedSign(t), x, y, radicand);
 }
 
 // Whether b*x - c, rounded to extended, is negative; false, and nothing

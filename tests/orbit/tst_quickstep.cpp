@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "Extended.h"
+#include "FormulaSign.h"
 #include "OrbitModel.h"
 #include "QuickStep.h"
 #include "RuntimeFma.h"
+#include "SoftwareOrbit.h"
 #include "StepOperands.h"
 #include "X87Extended.h"
 
@@ -46,24 +50,6 @@ void X87Step(const Operands& o, double& x, double& y)
 }
 #endif
 
-#if SALTINO_FMA_AT_RUN_TIME
-[[gnu::target("fma")]] QuickStep::Estimate EstimatedWithFma(double b, double c, int t, double x, double y)
-{
-    return QuickStep::Estimated<true>(b, c, t, x, y);
-}
-#endif
-
-QuickStep::Estimate Estimated(bool fma, double b, double c, int t, double x, double y)
-{
-    if (!fma)
-        return QuickStep::Estimated<false>(b, c, t, x, y);
-#if SALTINO_FMA_AT_RUN_TIME
-    return EstimatedWithFma(b, c, t, x, y);
-#else
-    return QuickStep::Estimated<true>(b, c, t, x, y);
-#endif
-}
-
 // The quick step with the products' errors from the fused multiply-add, or
 // from Dekker's split.
 bool QuickMapStep(bool fma, double a, double b, double c, int t, double& x, double& y)
@@ -77,13 +63,41 @@ bool QuickMapStep(bool fma, double a, double b, double c, int t, double& x, doub
 #endif
 }
 
-// Whether the quick step answered, and where it did, how its answer differs
-// from the x87's; where it declined, whether it changed anything.
-QString Mismatch(const Operands& o, bool& answered)
+// The quick step as a loop takes it after a quick step, from the radicand
+// formed from that step's s near x rather than from x.
+template <bool Fma>
+[[gnu::always_inline]] inline bool CarriedStepOf(const Operands& o, double s, double& x, double& y)
+{
+    QuickStep::Radicand radicand = QuickStep::RadicandFrom<Fma>(o.b, o.c, s);
+    return QuickStep::StepTaken<Fma>(o.a, o.b, o.c, QuickStep::NegatedSign(o.t), x, y, radicand);
+}
+
+#if SALTINO_FMA_AT_RUN_TIME
+[[gnu::target("fma")]] bool CarriedStepWithFma(const Operands& o, double s, double& x, double& y)
+{
+    return CarriedStepOf<true>(o, s, x, y);
+}
+#endif
+
+bool CarriedStep(bool fma, const Operands& o, double s, double& x, double& y)
+{
+    if (!fma)
+        return CarriedStepOf<false>(o, s, x, y);
+#if SALTINO_FMA_AT_RUN_TIME
+    return CarriedStepWithFma(o, s, x, y);
+#else
+    return CarriedStepOf<true>(o, s, x, y);
+#endif
+}
+
+// Whether the quick step answered, from x or, where s is given, from the
+// radicand formed from s, and where it did, how its answer differs from the
+// x87's; where it declined, whether it changed anything.
+QString Mismatch(const Operands& o, bool& answered, std::optional<double> s = std::nullopt)
 {
     QFETCH_GLOBAL(bool, fma);
     double x = o.x, y = o.y;
-    answered = QuickMapStep(fma, o.a, o.b, o.c, o.t, x, y);
+    answered = s ? CarriedStep(fma, o, *s, x, y) : QuickMapStep(fma, o.a, o.b, o.c, o.t, x, y);
     double x87X, x87Y;
     X87Step(o, x87X, x87Y);
     if (!answered)
@@ -91,6 +105,50 @@ QString Mismatch(const Operands& o, bool& answered)
     if (Bits(x) != Bits(x87X) || Bits(y) != Bits(x87Y))
         return QStringLiteral("x, y %1 %2, x87 %3 %4").arg(Hex(x), Hex(y), Hex(x87X), Hex(x87Y));
     return {};
+}
+
+// A step of the software orbit as the run takes it, and whether the exact
+// step took it.
+struct OrbitStep {
+    double x, y;
+    bool exact;
+};
+
+template <bool Fma>
+[[gnu::always_inline]] inline std::vector<OrbitStep> OrbitStepsOf(int formula, double a, double b, double c, int steps)
+{
+    SoftwareOrbit<Fma> orbit({a, b, c, 1, 1});
+    std::vector<OrbitStep> taken;
+    taken.reserve(static_cast<std::size_t>(steps));
+    for (int step = 0; step < steps; ++step) {
+        const std::int64_t before = orbit.ExactSteps();
+        if (formula == 1)
+            orbit.StepBySignOfX();
+        else
+            orbit.Step(FormulaSign<SoftExtended>(formula, b, c, orbit.X()));
+        taken.push_back({orbit.X(), orbit.Y(), orbit.ExactSteps() != before});
+    }
+    return taken;
+}
+
+#if SALTINO_FMA_AT_RUN_TIME
+[[gnu::target("fma")]] std::vector<OrbitStep> OrbitStepsWithFma(int formula, double a, double b, double c, int steps)
+{
+    return OrbitStepsOf<true>(formula, a, b, c, steps);
+}
+#endif
+
+// The software orbit from x = y = 1, the products' errors from the fused
+// multiply-add or from Dekker's split.
+std::vector<OrbitStep> SoftwareOrbitSteps(bool fma, int formula, double a, double b, double c, int steps)
+{
+    if (!fma)
+        return OrbitStepsOf<false>(formula, a, b, c, steps);
+#if SALTINO_FMA_AT_RUN_TIME
+    return OrbitStepsWithFma(formula, a, b, c, steps);
+#else
+    return OrbitStepsOf<true>(formula, a, b, c, steps);
+#endif
 }
 
 constexpr double Largest = 0x1.fffffffffffffp250;
@@ -111,23 +169,73 @@ bool OnMidpoint(long double value)
     return (significand & 0x7FF) == 0x400;
 }
 
-// What a step's estimate shows against the x87: how far the x87's value lies
-// from the computed one, in bounds, and how far the computed value lies from
-// the nearest midpoint between two doubles, in bounds.
-struct Margin {
-    double error;
-    double distance;
-    bool across;  // the x87 stores another double than the estimate's
+// The step's value y - t*sqrt|b*x - c| in binary128, the judge of both the
+// x87 and the quick step: b*x is exact in its 113 bits, the difference rounds
+// once, and a Newton step from the x87's root takes the root to some 2^-120 of
+// itself.
+using Quad = __float128;
+
+struct ExactStepValue {
+    Quad value;
+    Quad product;     // b*x, exactly
+    Quad radicand;    // |b*x - c|
+    Quad root;
 };
 
-Margin MarginOf(const QuickStep::Estimate& estimate, double b, double c, int t, double x, double y)
+ExactStepValue ExactValue(double b, double c, int t, double x, double y)
 {
-    const long double value = X87Value(b, c, t, x, y);
-    const long double error = (value - estimate.x) - estimate.rest;
-    const double half = QuickStep::UnitBelow(estimate.x, 53);
-    return {static_cast<double>(std::fabs(error)) / estimate.bound, (half - std::fabs(estimate.rest)) / estimate.bound,
-            static_cast<double>(value) != estimate.x};
+    const Quad product = static_cast<Quad>(b) * x;
+    const Quad difference = product - c;
+    const Quad radicand = difference < 0 ? -difference : difference;
+    Quad root = static_cast<Quad>(std::sqrt(static_cast<long double>(radicand)));
+    if (root > 0)
+        root += (radicand - root * root) / (2 * root);
+    return {static_cast<Quad>(y) - t * root, product, radicand, root};
 }
+
+Quad Magnitude(Quad value)
+{
+    return value < 0 ? -value : value;
+}
+
+// The most that the x87's four roundings to 64 bits can move its value from
+// the exact one, where b*x and c do not cancel deeply:
+// 2^-64 (|b*x| / (2 root) + 1.5 root + |value|).
+Quad ReachOf(const ExactStepValue& exact)
+{
+    const Quad slope = exact.root > 0 ? Magnitude(exact.product) / (2 * exact.root) : 0;
+    return 0x1p-64 * (slope + 1.5 * exact.root + Magnitude(exact.value));
+}
+
+// How certain the x87's stored double is, from the exact value alone: how
+// far that value lies from the nearest midpoint between two doubles, against
+// the x87's reach. Below 1 the x87's value may round to either double, and
+// the quick step must decline; well above, it must answer.
+struct Certainty {
+    double distanceInBounds;
+    bool deepCancellation;  // |b*x| >= 2^12 |b*x - c|: the step declines
+    bool nearPowerOfTwo;    // the double nearest is a power of two: the step declines
+};
+
+Certainty CertaintyOf(double b, double c, int t, double x, double y)
+{
+    const ExactStepValue exact = ExactValue(b, c, t, x, y);
+    const double nearest = static_cast<double>(exact.value);
+    const Quad half = static_cast<Quad>(QuickStep::UnitBelow(nearest, 53));
+    return {static_cast<double>((half - Magnitude(exact.value - nearest)) / ReachOf(exact)),
+            Magnitude(exact.product) >= 0x1p12 * exact.radicand, (Bits(nearest) & 0xFFFFFFFFFFFFF) == 0};
+}
+
+// How far the x87's value lies from the exact one, against the x87's reach.
+double X87ErrorInBounds(double b, double c, int t, double x, double y)
+{
+    const ExactStepValue exact = ExactValue(b, c, t, x, y);
+    Quad error = static_cast<Quad>(X87Value(b, c, t, x, y)) - exact.value;
+    if (error < 0)
+        error = -error;
+    return static_cast<double>(error / ReachOf(exact));
+}
+
 
 }
 
@@ -263,111 +371,153 @@ private slots:
                 break;
             }
             o.t = (random() & 1) != 0 ? 1 : -1;
-            bool answered = false;
-            const QString mismatch = Mismatch(o, answered);
-            if (!mismatch.isEmpty())
-                QFAIL(qPrintable(Describe(o) + QStringLiteral(": ") + mismatch));
+            // And from an s that x differs from by up to 2^-40 of x, which
+            // the step may take or decline, but answer only as the x87 does.
+            const double s = o.x + o.x * static_cast<double>(static_cast<std::int64_t>(random() % 2049) - 1024) *
+                                       0x1p-50;
+            for (const std::optional<double> from : {std::optional<double>(), std::optional(s)}) {
+                bool answered = false;
+                const QString mismatch = Mismatch(o, answered, from);
+                if (!mismatch.isEmpty())
+                    QFAIL(qPrintable(Describe(o) + QStringLiteral(" from s %1: ").arg(Hex(from.value_or(o.x))) +
+                                     mismatch));
+            }
         }
     }
 
     // Constructed steps at the edge of the bound: the product b*x rounds by
     // nearly half a unit in its 64th bit just above a power of two, where
     // that is nearly 2^-64 of it, and c cancels it down to just above 2^-12
-    // of it, so that the product's rounding makes up nearly all of the bound.
-    // Stepping c a unit at a time moves the computed value across the space
-    // between midpoints; the cases kept lie within 10 % of the bound from a
-    // midpoint, with the x87's value at 90 % or more of the bound from the
-    // computed one. Where the computed value lies just outside the bound the
-    // step must answer, and rightly; just inside, with the x87's value on the
-    // other side of the midpoint, it must decline.
+    // of it, so that the product's rounding makes up nearly all of the x87's
+    // reach. Stepping c a unit at a time moves the exact value across the
+    // space between midpoints; the cases kept, by the exact value and the
+    // x87's own alone, have the x87's value at 97 % or more of its reach from
+    // the exact one, and the exact value within 5 % of that reach from a
+    // midpoint. Each is stepped from x and from an s a few units from it, as
+    // a loop hands the radicand on. Beyond 1.01 of the reach the step must
+    // answer, and rightly; within it, with the x87's value on the other side
+    // of the midpoint, it must decline.
     void productRoundingAtTheBound()
     {
-        QFETCH_GLOBAL(bool, fma);
         std::mt19937_64 random(12);
         int inside = 0, outside = 0;
         for (int pair = 0; pair < 400 && (inside < 20 || outside < 20); ++pair) {
             double b, x;
-            // b*x in [1, 1.03), rounding to 64 bits by 95 % of a half unit or more.
+            // b*x in [1, 1.03), rounding to 64 bits by 99 % of a half unit or more.
             for (;;) {
                 x = 1 + static_cast<double>(random() >> 12) * 0x1p-52;
                 b = (1 + static_cast<double>(random() >> 40) * 0x1p-29) / x;
                 const double product = b * x;
                 const long double error =
                     (static_cast<long double>(b) * x - product) - std::fma(b, x, -product);
-                if (product >= 1 && std::fabs(static_cast<double>(error)) >= 0.95 * 0x1p-64)
+                if (product >= 1 && std::fabs(static_cast<double>(error)) >= 0.99 * 0x1p-64)
                     break;
             }
             const double firstC = b * x * (1 - 0x1.04p-12);
             const double root = std::sqrt(b * x - firstC);
-            const double y = 18 * root;
+            const double y = 8 * root;
             double c = firstC;
             for (int step = 0; step < 3000; ++step, c = std::nextafter(c, 0.0)) {
-                const QuickStep::Estimate estimate = Estimated(fma, b, c, 1, x, y);
-                const Margin margin = MarginOf(estimate, b, c, 1, x, y);
-                if (!estimate.bounded || margin.error < 0.9 || std::fabs(margin.distance - 1) > 0.1)
+                const Certainty certainty = CertaintyOf(b, c, 1, x, y);
+                const double x87Reach = X87ErrorInBounds(b, c, 1, x, y);
+                if (certainty.deepCancellation || x87Reach < 0.97 || std::fabs(certainty.distanceInBounds - 1) > 0.05)
                     continue;
                 const Operands o{0.3, b, c, x, y, 1};
-                bool answered = false;
-                const QString mismatch = Mismatch(o, answered);
-                if (!mismatch.isEmpty())
-                    QFAIL(qPrintable(Describe(o) + QStringLiteral(": ") + mismatch));
-                if (margin.distance > 1) {
-                    QVERIFY2(answered, qPrintable(Describe(o) + QStringLiteral(" declined outside the bound")));
-                    ++outside;
-                } else if (margin.across) {
-                    QVERIFY2(!answered, qPrintable(Describe(o)));
-                    ++inside;
+                const bool across = static_cast<double>(X87Value(b, c, 1, x, y)) != static_cast<double>(ExactValue(b, c, 1, x, y).value);
+                for (const std::optional<double> s : {std::optional<double>(), std::optional(x + 0x1p-52),
+                                                     std::optional(x - 0x1p-51)}) {
+                    bool answered = false;
+                    const QString mismatch = Mismatch(o, answered, s);
+                    const QString where = Describe(o) + QStringLiteral(" from s %1").arg(Hex(s.value_or(x)));
+                    if (!mismatch.isEmpty())
+                        QFAIL(qPrintable(where + QStringLiteral(": ") + mismatch));
+                    if (certainty.distanceInBounds > 1.01) {
+                        QVERIFY2(answered, qPrintable(where + QStringLiteral(" declined beyond the reach")));
+                        ++outside;
+                    } else if (certainty.distanceInBounds < 1 && across) {
+                        QVERIFY2(!answered, qPrintable(where));
+                        ++inside;
+                    }
                 }
             }
         }
-        qInfo("%d steps just outside the bound answered, %d just inside declined", outside, inside);
+        qInfo("%d steps beyond the x87's reach answered, %d within it declined", outside, inside);
         QVERIFY(inside >= 20 && outside >= 20);
     }
 
-    // Orbits of the kind the program draws: every step the x87's, and no
-    // more steps declined than the quick step declined when it was measured
-    // last (0.47, 1.75 and 0.40 in a hundred).
+    // Orbits of the kind the program draws, under each sign function, two
+    // ways: a step at a time from x, and as the run steps the software orbit,
+    // each quick step handing the next the radicand formed from its sum. Every
+    // step is the x87's, and every step declined is one that the exact value
+    // puts within the x87's reach of a midpoint, or a deep cancellation, or
+    // one whose double is a power of two; every step within that reach is
+    // declined, ties first; and beyond 1.01 of it every other step answers,
+    // but for a handful of the software orbit's whose x lies too far from the
+    // sum its radicand was formed from.
     void orbits_data()
     {
         QTest::addColumn<double>("a");
         QTest::addColumn<double>("b");
         QTest::addColumn<double>("c");
-        QTest::addColumn<int>("declinedAtMost");
-        QTest::newRow("start-up") << 0.3 << 2.4 << 1.0 << 4700;
-        QTest::newRow("wide") << 12.3 << 45.6 << 7.8 << 17500;
-        QTest::newRow("small") << 0.1 << 0.7 << 0.2 << 4000;
+        QTest::addColumn<int>("formula");
+        const struct {
+            const char* name;
+            double a, b, c;
+        } orbits[] = {{"start-up", 0.3, 2.4, 1.0}, {"wide", 12.3, 45.6, 7.8}, {"small", 0.1, 0.7, 0.2}};
+        for (const auto& orbit : orbits)
+            for (const int formula : {1, 2, 3})
+                QTest::addRow("%s, formula %d", orbit.name, formula) << orbit.a << orbit.b << orbit.c << formula;
     }
 
     void orbits()
     {
+        QFETCH_GLOBAL(bool, fma);
         QFETCH(double, a);
         QFETCH(double, b);
         QFETCH(double, c);
-        QFETCH(int, declinedAtMost);
+        QFETCH(int, formula);
         constexpr int Steps = 1000000;
+        const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, a, b, c, Steps);
         double x = 1, y = 1;
-        int declined = 0;
-        int ties = 0;
+        int ties = 0, within = 0, beyond = 0, declined = 0, runDeclined = 0, runFarFromSum = 0;
         for (int step = 0; step < Steps; ++step) {
-            const Operands o{a, b, c, x, y, SignOf(x)};
+            const Operands o{a, b, c, x, y, FormulaSign<long double>(formula, b, c, x)};
+            const QString where = QStringLiteral("step %1, ").arg(step) + Describe(o);
             bool quickAnswered = false;
             const QString mismatch = Mismatch(o, quickAnswered);
             if (!mismatch.isEmpty())
-                QFAIL(qPrintable(QStringLiteral("step %1, ").arg(step) + Describe(o) + QStringLiteral(": ") + mismatch));
-            declined += !quickAnswered;
-            // Where the x87's value is a tie between two doubles, the computed
-            // value lies within the bound of it: the step must decline.
-            if (OnMidpoint(X87Value(b, c, o.t, x, y))) {
-                ++ties;
-                if (quickAnswered)
-                    QFAIL(qPrintable(QStringLiteral("step %1, a tie answered: ").arg(step) + Describe(o)));
-            }
+                QFAIL(qPrintable(where + QStringLiteral(": ") + mismatch));
             X87Step(o, x, y);
+            if (Bits(run[step].x) != Bits(x) || Bits(run[step].y) != Bits(y))
+                QFAIL(qPrintable(where + QStringLiteral(": the software orbit's x, y %1 %2, x87 %3 %4")
+                                             .arg(Hex(run[step].x), Hex(run[step].y), Hex(x), Hex(y))));
+            declined += !quickAnswered;
+            runDeclined += run[step].exact;
+            const Certainty certainty = CertaintyOf(o.b, o.c, o.t, o.x, o.y);
+            const bool declinable = certainty.deepCancellation || certainty.nearPowerOfTwo;
+            // The x87's value a tie between two doubles: the computed value lies
+            // within the bound of it.
+            ties += OnMidpoint(X87Value(o.b, o.c, o.t, o.x, o.y));
+            if (certainty.distanceInBounds < 1) {
+                ++within;
+                if (quickAnswered || !run[step].exact)
+                    QFAIL(qPrintable(where + QStringLiteral(": answered within the x87's reach of a midpoint, "
+                                                            "at %1 of it").arg(certainty.distanceInBounds)));
+            } else if (certainty.distanceInBounds > 1.01 && !declinable) {
+                ++beyond;
+                if (!quickAnswered)
+                    QFAIL(qPrintable(where + QStringLiteral(": declined at %1 of the x87's reach from a midpoint")
+                                                 .arg(certainty.distanceInBounds)));
+                runFarFromSum += run[step].exact;
+            }
         }
-        qInfo("%d of %d steps declined, %d ties among them", declined, Steps, ties);
+        qInfo("%d of %d steps declined from x, %d in the software orbit; %d within the x87's reach of a midpoint, "
+              "%d of them ties; %d of the software orbit's steps beyond it declined",
+              declined, Steps, runDeclined, within, ties, runFarFromSum);
         QVERIFY(ties > 0);
-        QVERIFY2(declined <= declinedAtMost,
-                 qPrintable(QStringLiteral("%1 of %2 steps declined").arg(declined).arg(Steps)));
+        QVERIFY(beyond > Steps / 2);
+        QVERIFY2(runFarFromSum * 10000 <= beyond,
+                 qPrintable(QStringLiteral("%1 of %2 steps beyond the reach declined").arg(runFarFromSum).arg(beyond)));
     }
 
     // The point's rounding on the hardware, where it takes the product, and
