@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -149,6 +150,13 @@ private slots:
                 const double rate = RunMeasuredRate(measured);
                 QVERIFY2(std::isfinite(rate) && rate > 0, qPrintable(QStringLiteral("measured %1 steps a second").arg(rate)));
             }
+            // The rates reported are each arithmetic's own: where one was
+            // clearly the faster, the race gave it most of the steps.
+            const double x87Rate = RunMeasuredRate(Arithmetic::X87), softwareRate = RunMeasuredRate(Arithmetic::Software);
+            if (std::max(x87Rate, softwareRate) > 1.1 * std::min(x87Rate, softwareRate))
+                QVERIFY2((x87Rate > softwareRate) == (x87 > software),
+                         qPrintable(QStringLiteral("x87 %1 steps at %2 a second, software %3 at %4")
+                                        .arg(x87).arg(x87Rate).arg(software).arg(softwareRate)));
         } else {
             if (both)
                 qInfo("This processor has no fused multiply-add: the run steps with the x87 alone, and races nothing.");
