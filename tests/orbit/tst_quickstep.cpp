@@ -217,8 +217,24 @@ struct Certainty {
     bool nearPowerOfTwo;    // the double nearest is a power of two: the step declines
 };
 
-Certainty CertaintyOf(double b, double c, int t, double x, double y)
+Certainty CertaintyOf(double b, double c, int t, double x, double y, long double x87)
 {
+    // Most steps lie far from every midpoint by the x87's own value, which
+    // lies within the reach of the exact one: they need no binary128. The
+    // reach here, from the x87's values, is the exact one's to within 2^-60,
+    // and so is the ratio of b*x to b*x - c but within 2^-30 of 2^12.
+    const long double product = static_cast<long double>(b) * x;
+    const long double difference = Abs(product - c);
+    const long double root = Sqrt(difference);
+    const double nearestToX87 = static_cast<double>(x87);
+    const long double x87Distance =
+        QuickStep::UnitBelow(nearestToX87, 53) - Abs(x87 - static_cast<long double>(nearestToX87));
+    const long double x87Reach =
+        0x1p-64L * ((root > 0 ? Abs(product) / (2 * root) : 0) + 1.5L * root + Abs(x87));
+    const long double cancellation = Abs(product) * 0x1p-12L / difference;
+    if (x87Distance > 3 * x87Reach && std::fabs(static_cast<double>(cancellation) - 1) > 0x1p-30)
+        return {static_cast<double>(x87Distance / x87Reach) - 1.01, cancellation >= 1,
+                (Bits(nearestToX87) & 0xFFFFFFFFFFFFF) == 0};
     const ExactStepValue exact = ExactValue(b, c, t, x, y);
     const double nearest = static_cast<double>(exact.value);
     const Quad half = static_cast<Quad>(QuickStep::UnitBelow(nearest, 53));
@@ -418,7 +434,7 @@ private slots:
             const double y = 8 * root;
             double c = firstC;
             for (int step = 0; step < 3000; ++step, c = std::nextafter(c, 0.0)) {
-                const Certainty certainty = CertaintyOf(b, c, 1, x, y);
+                const Certainty certainty = CertaintyOf(b, c, 1, x, y, X87Value(b, c, 1, x, y));
                 const double x87Reach = X87ErrorInBounds(b, c, 1, x, y);
                 if (certainty.deepCancellation || x87Reach < 0.97 || std::fabs(certainty.distanceInBounds - 1) > 0.05)
                     continue;
@@ -482,31 +498,32 @@ private slots:
         int ties = 0, within = 0, beyond = 0, declined = 0, runDeclined = 0, runFarFromSum = 0;
         for (int step = 0; step < Steps; ++step) {
             const Operands o{a, b, c, x, y, FormulaSign<long double>(formula, b, c, x)};
-            const QString where = QStringLiteral("step %1, ").arg(step) + Describe(o);
+            const auto where = [&o, step] { return QStringLiteral("step %1, ").arg(step) + Describe(o); };
             bool quickAnswered = false;
             const QString mismatch = Mismatch(o, quickAnswered);
             if (!mismatch.isEmpty())
-                QFAIL(qPrintable(where + QStringLiteral(": ") + mismatch));
+                QFAIL(qPrintable(where() + QStringLiteral(": ") + mismatch));
             X87Step(o, x, y);
             if (Bits(run[step].x) != Bits(x) || Bits(run[step].y) != Bits(y))
-                QFAIL(qPrintable(where + QStringLiteral(": the software orbit's x, y %1 %2, x87 %3 %4")
+                QFAIL(qPrintable(where() + QStringLiteral(": the software orbit's x, y %1 %2, x87 %3 %4")
                                              .arg(Hex(run[step].x), Hex(run[step].y), Hex(x), Hex(y))));
             declined += !quickAnswered;
             runDeclined += run[step].exact;
-            const Certainty certainty = CertaintyOf(o.b, o.c, o.t, o.x, o.y);
-            const bool declinable = certainty.deepCancellation || certainty.nearPowerOfTwo;
             // The x87's value a tie between two doubles: the computed value lies
             // within the bound of it.
-            ties += OnMidpoint(X87Value(o.b, o.c, o.t, o.x, o.y));
+            const long double x87Value = X87Value(o.b, o.c, o.t, o.x, o.y);
+            ties += OnMidpoint(x87Value);
+            const Certainty certainty = CertaintyOf(o.b, o.c, o.t, o.x, o.y, x87Value);
+            const bool declinable = certainty.deepCancellation || certainty.nearPowerOfTwo;
             if (certainty.distanceInBounds < 1) {
                 ++within;
                 if (quickAnswered || !run[step].exact)
-                    QFAIL(qPrintable(where + QStringLiteral(": answered within the x87's reach of a midpoint, "
+                    QFAIL(qPrintable(where() + QStringLiteral(": answered within the x87's reach of a midpoint, "
                                                             "at %1 of it").arg(certainty.distanceInBounds)));
             } else if (certainty.distanceInBounds > 1.01 && !declinable) {
                 ++beyond;
                 if (!quickAnswered)
-                    QFAIL(qPrintable(where + QStringLiteral(": declined at %1 of the x87's reach from a midpoint")
+                    QFAIL(qPrintable(where() + QStringLiteral(": declined at %1 of the x87's reach from a midpoint")
                                                  .arg(certainty.distanceInBounds)));
                 runFarFromSum += run[step].exact;
             }
