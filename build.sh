@@ -14,7 +14,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build_dir=${SALTINO_BUILD_DIR:-$here/build}
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-unknown}")
 
-build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev libxcb1-dev)
+build_packages=(cmake g++ make pkg-config qt6-base-dev qt6-base-dev-tools qt6-base-private-dev libgl-dev
+                libjpeg62-turbo-dev libxcb1-dev libwayland-dev)
 # The window's font: PT Sans, whose captions are as wide as the layout's.
 run_packages=(fonts-paratype)
 test_packages=(git xvfb xauth xdotool imagemagick xclip python3 python3-xlib python3-pil
@@ -139,12 +140,14 @@ test)
     # starts the program under the sanitizers too; and GNOME's and KDE's
     # desktops, which the x87 suite runs: the software type's drawing is held
     # against the engine's under Xvfb and on weston here, and the window's
-    # code that those desktops take runs here in the window's tests.
+    # code that those desktops take runs here in the window's tests; the race
+    # at the end of a Wayland connection, made under gdb on mutter, is Qt's,
+    # whatever the arithmetic, and the program's end on weston runs here.
     ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     LSAN_OPTIONS=suppressions=$here/tests/lsan.supp:print_suppressions=0 \
         stage "suite: software type, under the sanitizers" \
-        suite "$build_dir-checked" '^e2e_(only_client|gnome|kde)$' \
+        suite "$build_dir-checked" '^e2e_(only_client|gnome|kde|wayland_exit)$' \
         -DSALTINO_SOFT_EXTENDED=ON -DSALTINO_SANITIZE=ON -DSALTINO_FINGERPRINT_TESTS=OFF
     # The package as Debian 12 builds it; its build-time tests are those that
     # the x87 suite has just run on this same system.

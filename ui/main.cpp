@@ -6,6 +6,7 @@
 
 #include "Application.h"
 #include "DisplayServer.h"
+#include "DisplayShutdown.h"
 #include "Saltino1.h"
 
 int main(int argc, char* argv[])
@@ -23,6 +24,8 @@ int main(int argc, char* argv[])
     for (const int size : {48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/saltino-%1.png").arg(size));
     QApplication::setWindowIcon(icon);
+    // Ends after the form's windows and before the application object.
+    const DisplayShutdown displayShutdown;
     TForm1 form1;
     form1.Show();
     return Application::Run();

@@ -183,15 +183,15 @@ class XSession:
     def run(self, *args, **kwargs):
         return subprocess.run(list(args), env=self.env, check=True, capture_output=True, text=True, **kwargs).stdout
 
-    def start(self, program, env=None, arguments=()):
+    def start(self, program, env=None, arguments=(), stdin=None):
         """Starts the program with its arguments, in this session's environment
         unless given another, with its output in a file: a pipe nobody reads
-        could fill and stall it."""
+        could fill and stall it. stdin is as subprocess.Popen takes it."""
         if self.output is not None:
             self.output.close()
         self.output = tempfile.TemporaryFile(mode="w+")
         self.program = subprocess.Popen(TIED + [program, *arguments], env=self.env if env is None else env,
-                                        stdout=self.output, stderr=subprocess.STDOUT, text=True)
+                                        stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT, text=True)
         return self.program
 
     def start_under_gdb(self, script, program, arguments=()):
