@@ -204,7 +204,12 @@ template <bool Fma = ErrorFree::HardwareFma>
         low = b * xLessS + from.error;
     const double radicand = std::fabs(from.difference);
     const double root = std::sqrt(radicand);
-    const double halfReciprocal = 0.5 / radicand;
+    // With the fused multiply-add the divide takes its operand a cycle after
+    // the root does, through a maximum that changes no radicand the step can
+    // answer for, so that the root, on the chain, never waits for the
+    // divider; without it, the register that takes costs more.
+    const double divisor = Fma ? (radicand > 0x1p-1022 ? radicand : 0x1p-1022) : radicand;
+    const double halfReciprocal = 0.5 / divisor;
     const double signOfDifference = std::copysign(1.0, from.difference);
     // What x differs from s by moves the new x by about that times the map's
     // slope, b t / (2 root), which is often above 1: an s formed from the sum
