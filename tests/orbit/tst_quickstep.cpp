@@ -537,6 +537,32 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 steps beyond the reach declined").arg(runFarFromSum).arg(beyond)));
     }
 
+    // The software orbit as the run steps it on parameter sets the sliders
+    // make, a, b and c from 0 to 100 in steps of 0.1, under each sign
+    // function: every step the x87's.
+    void sliderOrbits()
+    {
+        QFETCH_GLOBAL(bool, fma);
+        std::mt19937_64 random(20270104);
+        const auto slider = [&random] { return static_cast<double>(Extended(static_cast<int>(random() % 1001)) / 10); };
+        for (int set = 0; set < 200; ++set) {
+            const double a = slider(), b = slider(), c = slider();
+            for (const int formula : {1, 2, 3}) {
+                constexpr int Steps = 5000;
+                const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, a, b, c, Steps);
+                double x = 1, y = 1;
+                for (int step = 0; step < Steps; ++step) {
+                    const Operands o{a, b, c, x, y, FormulaSign<long double>(formula, b, c, x)};
+                    X87Step(o, x, y);
+                    if (Bits(run[step].x) != Bits(x) || Bits(run[step].y) != Bits(y))
+                        QFAIL(qPrintable(QStringLiteral("step %1, ").arg(step) + Describe(o) +
+                                         QStringLiteral(": the software orbit's x, y %1 %2, x87 %3 %4")
+                                             .arg(Hex(run[step].x), Hex(run[step].y), Hex(x), Hex(y))));
+                }
+            }
+        }
+    }
+
     // The point's rounding on the hardware, where it takes the product, and
     // the software type's with its exact rounding behind it.
     void offsets_data()
