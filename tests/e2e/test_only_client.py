@@ -63,11 +63,31 @@ def window_shows(x, timeout=60):
                  timeout=timeout)
 
 
+@contextlib.contextmanager
+def display_locked(x):
+    """The session's display marked as taken by the lock file that an X server
+    makes, which Xvfb's -displayfd does not: KWin, looking for a display for its
+    Xwayland, takes one without a lock for free and removes its socket's file,
+    and a server without its file may answer no connection after its next
+    reset."""
+    path = f"/tmp/.X{x.display.lstrip(':')}-lock"
+    try:
+        with open(path, "x") as lock:
+            lock.write(f"{x.server.pid:10d}\n")
+    except FileExistsError:
+        yield
+        return
+    try:
+        yield
+    finally:
+        os.unlink(path)
+
+
 def start_once(client_leaves):
     """None where the window showed; else what happened instead. With
     client_leaves, another client is there as the program starts, and leaves
     within the next 30 ms, while the program connects."""
-    with XSession(framebuffer=True) as x:
+    with XSession(framebuffer=True) as x, display_locked(x):
         other = xdisplay.Display(x.display) if client_leaves else None
         x.start(PROGRAM)
         if other is not None:
