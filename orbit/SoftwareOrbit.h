@@ -28,7 +28,7 @@ public:
 
     explicit SoftwareOrbit(const Start& start)
         : a(start.a), b(start.b), c(start.c), x(start.x), y(start.y),
-          parametersTaken(QuickStep::ParametersTaken(a, b, c)), xTaken(QuickStep::Taken(x)),
+          parametersTaken(QuickStep::ParametersTaken(a, b, c)), xTaken(XTaken(x)),
           radicand(QuickStep::RadicandFrom<Fma>(b, c, x))
     {
     }
@@ -68,6 +68,11 @@ public:
     std::int64_t ExactSteps() const { return exactSteps; }
 
 private:
+    // x taken by the quick step, but for -0, whose sign the sign bit would
+    // tell wrong: only the start or an exact step gives it, as a quick step
+    // declines a zero.
+    static bool XTaken(double x) { return QuickStep::Taken(x) & (std::bit_cast<std::uint64_t>(x) != FloatBits::SignBit); }
+
     // Out of line only in the exact step itself, which takes and gives
     // values, so that the loop keeps the orbit in registers.
     [[gnu::always_inline]] void StepExactly(int t)
@@ -75,7 +80,7 @@ private:
         const StepResult exact = ExactFallbackMapStep(a, b, c, t, x, y);
         x = exact.x;
         y = exact.y;
-        xTaken = QuickStep::Taken(x);
+        xTaken = XTaken(x);
         radicand = QuickStep::RadicandFrom<Fma>(b, c, x);
         ++exactSteps;
     }

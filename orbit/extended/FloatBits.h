@@ -24,11 +24,11 @@ inline double FromBits(Words bits)
     return std::bit_cast<Doubles>(bits)[0];
 }
 
-// The sign bit where v >= 0, zeros of both signs included, and nothing
-// where v < 0: the sign of -SignOf(v), formed beside the chain.
+// The sign bit where v's own is clear, and nothing where it is set: the sign
+// of -SignOf(v) for every v but -0, formed beside the chain in one operation.
 inline Words NegatedSignOf(double v)
 {
-    return (Doubles{v, 0} >= Doubles{0, 0}) & Words{SignBit, 0};
+    return ~Bits(v) & Words{SignBit, 0};
 }
 
 // The value with only the bits of the mask kept.
