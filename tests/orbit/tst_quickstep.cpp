@@ -115,9 +115,10 @@ struct OrbitStep {
 };
 
 template <bool Fma>
-[[gnu::always_inline]] inline std::vector<OrbitStep> OrbitStepsOf(int formula, double a, double b, double c, int steps)
+[[gnu::always_inline]] inline std::vector<OrbitStep> OrbitStepsOf(int formula, const Operands& start, int steps)
 {
-    SoftwareOrbit<Fma> orbit({a, b, c, 1, 1});
+    const double b = start.b, c = start.c;
+    SoftwareOrbit<Fma> orbit({start.a, b, c, start.x, start.y});
     std::vector<OrbitStep> taken;
     taken.reserve(static_cast<std::size_t>(steps));
     for (int step = 0; step < steps; ++step) {
@@ -132,22 +133,22 @@ template <bool Fma>
 }
 
 #if SALTINO_FMA_AT_RUN_TIME
-[[gnu::target("fma")]] std::vector<OrbitStep> OrbitStepsWithFma(int formula, double a, double b, double c, int steps)
+[[gnu::target("fma")]] std::vector<OrbitStep> OrbitStepsWithFma(int formula, const Operands& start, int steps)
 {
-    return OrbitStepsOf<true>(formula, a, b, c, steps);
+    return OrbitStepsOf<true>(formula, start, steps);
 }
 #endif
 
-// The software orbit from x = y = 1, the products' errors from the fused
-// multiply-add or from Dekker's split.
-std::vector<OrbitStep> SoftwareOrbitSteps(bool fma, int formula, double a, double b, double c, int steps)
+// The software orbit from the start's a, b, c, x and y, the products'
+// errors from the fused multiply-add or from Dekker's split.
+std::vector<OrbitStep> SoftwareOrbitSteps(bool fma, int formula, const Operands& start, int steps)
 {
     if (!fma)
-        return OrbitStepsOf<false>(formula, a, b, c, steps);
+        return OrbitStepsOf<false>(formula, start, steps);
 #if SALTINO_FMA_AT_RUN_TIME
-    return OrbitStepsWithFma(formula, a, b, c, steps);
+    return OrbitStepsWithFma(formula, start, steps);
 #else
-    return OrbitStepsOf<true>(formula, a, b, c, steps);
+    return OrbitStepsOf<true>(formula, start, steps);
 #endif
 }
 
@@ -493,8 +494,8 @@ private slots:
         QFETCH(double, c);
         QFETCH(int, formula);
         constexpr int Steps = 1000000;
-        const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, a, b, c, Steps);
         double x = 1, y = 1;
+        const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, {a, b, c, x, y, 0}, Steps);
         int ties = 0, within = 0, beyond = 0, declined = 0, runDeclined = 0, runFarFromSum = 0;
         for (int step = 0; step < Steps; ++step) {
             const Operands o{a, b, c, x, y, FormulaSign<long double>(formula, b, c, x)};
@@ -537,6 +538,38 @@ private slots:
                  qPrintable(QStringLiteral("%1 of %2 steps beyond the reach declined").arg(runFarFromSum).arg(beyond)));
     }
 
+    // The software orbit from starts where the sign of x or of y is at
+    // stake, under each sign function: every step the x87's.
+    void softwareOrbitStarts_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::newRow("x = -0") << -0.0 << 1.25;
+        QTest::newRow("x = 0") << 0.0 << 0.8;
+        QTest::newRow("x = -0, y = -0") << -0.0 << -0.0;
+        QTest::newRow("x subnormal") << -0x1p-1070 << 0.5;
+    }
+
+    void softwareOrbitStarts()
+    {
+        QFETCH_GLOBAL(bool, fma);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        for (const int formula : {1, 2, 3}) {
+            constexpr int Steps = 1000;
+            double x87X = x, x87Y = y;
+            const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, {0.3, 2.4, 1.0, x, y, 0}, Steps);
+            for (int step = 0; step < Steps; ++step) {
+                const Operands o{0.3, 2.4, 1.0, x87X, x87Y, FormulaSign<long double>(formula, 2.4, 1.0, x87X)};
+                X87Step(o, x87X, x87Y);
+                if (Bits(run[step].x) != Bits(x87X) || Bits(run[step].y) != Bits(x87Y))
+                    QFAIL(qPrintable(QStringLiteral("formula %1, step %2, ").arg(formula).arg(step) + Describe(o) +
+                                     QStringLiteral(": the software orbit's x, y %1 %2, x87 %3 %4")
+                                         .arg(Hex(run[step].x), Hex(run[step].y), Hex(x87X), Hex(x87Y))));
+            }
+        }
+    }
+
     // The software orbit as the run steps it on parameter sets the sliders
     // make, a, b and c from 0 to 100 in steps of 0.1, under each sign
     // function: every step the x87's.
@@ -549,8 +582,8 @@ private slots:
             const double a = slider(), b = slider(), c = slider();
             for (const int formula : {1, 2, 3}) {
                 constexpr int Steps = 5000;
-                const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, a, b, c, Steps);
                 double x = 1, y = 1;
+                const std::vector<OrbitStep> run = SoftwareOrbitSteps(fma, formula, {a, b, c, x, y, 0}, Steps);
                 for (int step = 0; step < Steps; ++step) {
                     const Operands o{a, b, c, x, y, FormulaSign<long double>(formula, b, c, x)};
                     X87Step(o, x, y);
