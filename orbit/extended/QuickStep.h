@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "ErrorFree.h"
 #include "FloatBits.h"
@@ -328,18 +329,18 @@ inline bool OffsetOperand(double v)
 // Zoom*v rounded to a 64-bit integer where the product is a half-integer as
 // a double: the bits below the double's last place decide, and the product's
 // rounding error gives them exactly. False for operands outside the range
-// and for a product of 1/2, where the extended format's unit halves.
-[[gnu::cold, gnu::noinline]] inline bool HalfIntegerOffset(double zoom, double v, double product, double rounded,
-                                                          std::int64_t& offset)
+// and for a product of 1/2, where the extended format's unit halves. The
+// offset comes back as a value, so that the caller's stays in a register.
+[[gnu::cold, gnu::noinline]] inline std::optional<std::int64_t> HalfIntegerOffset(double zoom, double v,
+                                                                                 double product, double rounded)
 {
     if (!(OffsetOperand(zoom) & OffsetOperand(v)) || std::fabs(product) == 0.5)
-        return false;
+        return std::nullopt;
     const double error = ErrorFree::ProductError(zoom, v, product);
     // Half a unit in the extended format's last place: an error within it
     // rounds to the half-integer, which then goes to the even integer.
     const double half = UnitBelow(product, 64);
-    offset = static_cast<std::int64_t>(std::fabs(error) > half ? product + (error > 0 ? 0.5 : -0.5) : rounded);
-    return true;
+    return static_cast<std::int64_t>(std::fabs(error) > half ? product + (error > 0 ? 0.5 : -0.5) : rounded);
 }
 
 // Zoom*v rounded to extended and then to a 64-bit integer; false, and
@@ -354,8 +355,11 @@ inline bool OffsetOperand(double v)
         return false;
     // Rounded to an integer, ties to even, by the hardware.
     const double rounded = (product + 0x1.8p52) - 0x1.8p52;
-    if (std::fabs(product - rounded) == 0.5) [[unlikely]]
-        return HalfIntegerOffset(zoom, v, product, rounded, offset);
+    if (std::fabs(product - rounded) == 0.5) [[unlikely]] {
+        const std::optional<std::int64_t> half = HalfIntegerOffset(zoom, v, product, rounded);
+        offset = half.value_or(offset);
+        return half.has_value();
+    }
     offset = static_cast<std::int64_t>(rounded);
     return true;
 }
