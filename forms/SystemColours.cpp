@@ -68,8 +68,10 @@ QColor ColourToQColor(ColourValue colour)
 // or in the one for text on a field; where the panel's text differs from the
 // desktop's, the fields drawn on the panel, their indicators among them, take
 // the panel's look too: text of that colour on white or black. On a system
-// colour, text takes the desktop's colours, which go with it, not those chosen
-// for a fixed colour around it.
+// colour, text starts from the desktop's colours, not those chosen for a fixed
+// colour around it, and they read there where the system colours come from
+// the palette; Windows' come from the system, which a dark palette (its dark
+// mode's, or the application's) leaves light, so there the same choice holds.
 void SetWidgetColour(QWidget* widget, ColourValue colour)
 {
     const QColor surface = ColourToQColor(colour);
@@ -79,7 +81,7 @@ void SetWidgetColour(QWidget* widget, ColourValue colour)
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::Base})
             palette.setColor(group, role, desktop.color(group, role));
-        if (colour < 0 || group == QPalette::Disabled)
+        if (group == QPalette::Disabled)
             continue;
         const QColor text = ReadableTextColour(surface, desktop.color(group, QPalette::WindowText));
         if (text == desktop.color(group, QPalette::WindowText))

@@ -203,6 +203,8 @@ private slots:
     // The window with every read-out written, and its dialogs: the colour
     // picker with its definition part open, the about message and the error
     // report, each with the title bar that Qt's Wayland platform gives it.
+    // Windows has no such platform: there every title bar is the desktop's,
+    // drawn outside the program.
     void textsReadable()
     {
         auto window = ShowWindowAndRunFor(0);
@@ -220,7 +222,8 @@ private slots:
         const std::pair<QDialog*, QString> dialogs[] = {
             {&picker, QStringLiteral("picker")}, {&about, QStringLiteral("about")}, {&report, QStringLiteral("report")}};
         for (const auto& [dialog, what] : dialogs) {
-            new DialogTitleBar(dialog);
+            if (QGuiApplication::platformName() != QLatin1String("windows"))
+                new DialogTitleBar(dialog);
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             faint << Faint(dialog, what);
