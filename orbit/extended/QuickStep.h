@@ -142,13 +142,13 @@ struct Radicand {
     double drift;       // about what x will differ from s by
 };
 
-// With the fused multiply-add the difference is b*s - c rounded once. c
-// and the difference add up to b*s: their sum w, and its exact error, the
-// product stands for; and the difference's error is b*s - w less that error,
-// where b*s - w, some 2^-52 |b*s|, rounds once, by 2^-93 |difference| where
-// the step answers (|b*s| < 2^12 |difference|). Without it the difference is
-// the rounded product's, and its error the sum of the two exact errors,
-// rounded once.
+// With the fused multiply-add the difference is b*s - c rounded once, and
+// c plus the difference is b*s but for that rounding: their rounded sum w
+// stands for the product, and the difference's error is b*s - w less the
+// sum's own exact error. b*s - w, some 2^-52 |b*s|, rounds once, by 2^-93
+// |difference| where the step answers (|b*s| < 2^12 |difference|). Without
+// it the difference is the rounded product's, and its error the sum of the
+// two exact errors, rounded once.
 template <bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline Radicand RadicandFrom(double b, double c, double s, double drift = 0)
 {
@@ -244,7 +244,7 @@ template <bool Fma = ErrorFree::HardwareFma>
     // not, |new x| < 2^-37 root: half a unit of it lies below the bound, and
     // the step declines whatever the rest.
     const double rest = tail - (newX - sum);
-    const double slope = std::fabs(from.product) * std::fabs(signedHalfReciprocal);
+    const double productTerm = std::fabs(from.product) * std::fabs(signedHalfReciprocal);
     const bool bounded = (std::fabs(from.product) < 0x1p12 * radicand) & (std::fabs(low) < 0x1p-38 * radicand);
     // The next s: y - t*root (1 + driftFactor), a fused multiply-add from the
     // root. x will differ from it by the rest of the correction, which the
@@ -252,12 +252,12 @@ template <bool Fma = ErrorFree::HardwareFma>
     // radicand's and the roundings of x and s, some 2^-52 (|x| + root), with
     // the drift expected off by as much times the slope.
     if constexpr (Fma) {
-        const double bound = 0x1.01p-64 * (std::fma(1.5, root, slope) + std::fabs(newX));
+        const double bound = 0x1.01p-64 * (std::fma(1.5, root, productTerm) + std::fabs(newX));
         const double onePlusDriftFactor = std::fma(driftSlope, halfReciprocal, 1.0);
         return {newX, rest, bound, bounded, std::fma(signedRoot, onePlusDriftFactor, y),
                 std::fma(-signedRoot, onePlusDriftFactor, signedRoot) + correction};
     } else {
-        const double bound = 0x1.01p-64 * ((slope + 1.5 * root) + std::fabs(newX));
+        const double bound = 0x1.01p-64 * ((productTerm + 1.5 * root) + std::fabs(newX));
         const double driftFactor = driftSlope * halfReciprocal;
         return {newX, rest, bound, bounded, y + signedRoot * (1 + driftFactor), correction - signedRoot * driftFactor};
     }
