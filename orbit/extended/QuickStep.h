@@ -245,11 +245,7 @@ template <bool Fma = ErrorFree::HardwareFma>
     // the step declines whatever the rest.
     const double rest = tail - (newX - sum);
     const double productTerm = std::fabs(from.product) * std::fabs(signedHalfReciprocal);
-    // |b*s| < 2^12 radicand and |low| < 2^-38 radicand in one comparison: the
-    // scalings are exact.
-    const double scaledProduct = std::fabs(from.product) * 0x1p-12;
-    const double scaledLow = std::fabs(low) * 0x1p38;
-    const bool bounded = (scaledLow > scaledProduct ? scaledLow : scaledProduct) < radicand;
+    const bool bounded = (std::fabs(from.product) < 0x1p12 * radicand) & (std::fabs(low) < 0x1p-38 * radicand);
     // The next s: y - t*root (1 + driftFactor), a fused multiply-add from the
     // root. x will differ from it by the rest of the correction, which the
     // next step expects, and by what neither takes in: the sum's error, the
