@@ -18,23 +18,34 @@ build=$1 qt=$2 zip=$3 setup=$4 screenshots=$5
 work=$(mktemp -d /var/tmp/saltino-wine.XXXXXX)
 export WINEDEBUG=-all XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-server=
+servers=()
 stop() {
     [ -z "${WINEPREFIX:-}" ] || wineserver -k 2>/dev/null || true
-    [ -z "$server" ] || kill "$server" 2>/dev/null || true
+    for server in "${servers[@]}"; do kill "$server" 2>/dev/null || true; done
     rm -rf "$work"
 }
 trap stop EXIT
 
-# Xvfb picks a display number that no server has, the host's and other
-# chroots' included, whose sockets it cannot see, and writes it once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" &
-server=$!
-until [ -s "$work/display" ]; do
-    kill -0 "$server" 2>/dev/null || { echo "Xvfb ended before it listened" >&2; exit 1; }
-    sleep 0.1
-done
-display=:$(cat "$work/display")
+# x_server VARIABLE SIZE: a new Xvfb with a screen of SIZE, its display in
+# VARIABLE. Xvfb picks a display number that no server has, the host's and
+# other chroots' included, whose sockets it cannot see, and writes it once it
+# listens.
+x_server() {
+    local variable=$1 size=$2 file server
+    file=$(mktemp "$work/display.XXXXXX")
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file" &
+    server=$!
+    servers+=("$server")
+    until [ -s "$file" ]; do
+        kill -0 "$server" 2>/dev/null || { echo "Xvfb ended before it listened" >&2; exit 1; }
+        sleep 0.1
+    done
+    printf -v "$variable" ':%s' "$(cat "$file")"
+}
+x_server display 1280x1024
+# At 192 dots per inch the window takes twice its 708 x 571 in device
+# pixels, which a screen of 1280 x 1024 would cut down to fit.
+x_server large_display 2880x2160
 # The tests' programs load Qt's and the compiler's DLLs from where they are.
 runtime=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")
 
@@ -105,6 +116,7 @@ for version in win10 win11; do
     # the setting as its server starts again.
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f
     wineserver -w
+    export DISPLAY=$large_display
     scale_is 2
     wine_ctest -R '^tst_captions$'
     unset DISPLAY
