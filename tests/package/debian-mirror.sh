@@ -16,8 +16,8 @@ if [ -n "${SALTINO_MIRROR:-}" ]; then
 fi
 
 name=$(basename "$0")
-how_to_name_one="Or name the mirror to use, for example
-    SALTINO_MIRROR=http://your-mirror/debian $0"
+how_to_name_one="Or name the mirror to use: SALTINO_MIRROR=URL $0, with the URL of
+a Debian mirror's archive as a deb line in apt's sources gives it."
 
 if ! command -v apt-get >/dev/null; then
     printf '%s: there is no apt-get here to ask for the mirror.\n%s\n' "$name" "$how_to_name_one" >&2
