@@ -136,19 +136,22 @@ inline double RootResidual(double radicand, double root)
 // stands for is known, and its error, with which the step makes it b*x - c.
 struct Radicand {
     double from;        // s
-    double product;     // b*s, to within 2^-52 of it
+    double product;     // b*s, to within 2^-52 |b*s| + 2^-53 |difference|
     double difference;  // b*s - c, rounded: the root's operand, with its sign
-    double error;       // b*s - c - difference, to within 2^-93 |difference|
+    // With the fused multiply-add product - c - difference, exactly; without
+    // it b*s - c - difference, to within 2^-93 |difference|.
+    double error;
     double drift;       // about what x will differ from s by
 };
 
 // With the fused multiply-add the difference is b*s - c rounded once, and
 // c plus the difference is b*s but for that rounding: their rounded sum w
-// stands for the product, and the difference's error is b*s - w less the
-// sum's own exact error. b*s - w, some 2^-52 |b*s|, rounds once, by 2^-93
-// |difference| where the step answers (|b*s| < 2^12 |difference|). Without
-// it the difference is the rounded product's, and its error the sum of the
-// two exact errors, rounded once.
+// stands for the product, and the error is what that sum rounded off, w - c
+// - difference, exactly. The step then forms b*x - w by the fused
+// multiply-add, from x itself. Without it the difference is the rounded
+// product's, and its error the sum of the two exact errors, rounded once,
+// some 2^-93 |difference| where the step answers (|b*s| < 2^12
+// |difference|); the step forms b*(x - s).
 template <bool Fma = ErrorFree::HardwareFma>
 [[gnu::always_inline]] inline Radicand RadicandFrom(double b, double c, double s, double drift = 0)
 {
@@ -156,7 +159,7 @@ template <bool Fma = ErrorFree::HardwareFma>
     if constexpr (Fma) {
         const double difference = std::fma(b, s, -c);
         const double product = c + difference;
-        return {s, product, difference, std::fma(b, s, -product) - SumError(c, difference, product), drift};
+        return {s, product, difference, -SumError(c, difference, product), drift};
     } else {
         const double product = b * s;
         const double productError = ErrorFree::ProductError<Fma>(b, s, product);
@@ -191,18 +194,20 @@ template <bool Fma = ErrorFree::HardwareFma>
                                                  const Radicand& from)
 {
     using ErrorFree::SumError;
-    // b*x - c = difference + low. x - s is exact where the two are within a
-    // factor of two, and otherwise rounds by 2^-53 of itself; its product
-    // with b, below 2^-37.9 |difference| where the step answers, adds a
-    // rounding of 2^-91 |difference| with the fused multiply-add, two
-    // without; the radicand's error errs by 2^-93. So low errs by at most
-    // 2^-89 |difference|.
-    const double xLessS = x - from.from;
+    // b*x - c = difference + low. Where the step answers, |low| < 2^-38
+    // |difference| and |b*s| < 2^12 |difference|. With the fused
+    // multiply-add, b*x - w is b*(x - s) plus what w differs from b*s by,
+    // 2^-53 (|difference| + |w|), in all below 2^-37.8 |difference|, and it
+    // rounds once, by 2^-90.8 |difference|; the exact error then adds a
+    // rounding of 2^-91. Without it, x - s is exact where the two are within
+    // a factor of two, and otherwise rounds by 2^-53 of itself; its product
+    // with b adds two roundings of 2^-91 |difference|, and the radicand's
+    // error errs by 2^-93. So low errs by at most 2^-89 |difference|.
     double low;
     if constexpr (Fma)
-        low = std::fma(b, xLessS, from.error);
+        low = std::fma(b, x, -from.product) + from.error;
     else
-        low = b * xLessS + from.error;
+        low = b * (x - from.from) + from.error;
     const double radicand = std::fabs(from.difference);
     const double root = std::sqrt(radicand);
     // With the fused multiply-add the divide takes its operand a cycle after
@@ -343,24 +348,37 @@ inline bool OffsetOperand(double v)
     return static_cast<std::int64_t>(std::fabs(error) > half ? product + (error > 0 ? 0.5 : -0.5) : rounded);
 }
 
+// 1.5 * 2^52. A product p in [-2^51 - 1/2, 2^51 - 1/2) plus this lies in
+// [2^52, 2^53), where the doubles are the integers: the sum is p rounded to
+// an integer, ties to even, plus the bias, and its bits less the bias's are
+// that integer.
+inline constexpr double RoundingBias = 0x1.8p52;
+inline constexpr std::int64_t BiasedExponent = 1023 + 52;
+
 // Zoom*v rounded to extended and then to a 64-bit integer; false, and
 // nothing set, from 2^51 on and for NaNs. The hardware's product rounds once.
-// Below 2^51 every half-integer is a double, so the exact product, its
+// Below 2^52 every half-integer is a double, so the exact product, its
 // rounding to double and its rounding to extended lie on the same side of
-// every half-integer but a product that is one.
+// every half-integer but a product that is one. The integer comes from the
+// biased sum's bits, and the tests from its exponent and from what the
+// rounding took off, so that only the product and two sums take the
+// processor's floating-point units.
 [[gnu::always_inline]] inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
     const double product = zoom * v;
-    if (!(std::fabs(product) < 0x1p51)) [[unlikely]]
+    const double biased = product + RoundingBias;
+    const double rounded = biased - RoundingBias;
+    const auto biasedBits = std::bit_cast<std::int64_t>(biased);
+    if ((biasedBits >> 52) != BiasedExponent) [[unlikely]]
         return false;
-    // Rounded to an integer, ties to even, by the hardware.
-    const double rounded = (product + 0x1.8p52) - 0x1.8p52;
-    if (std::fabs(product - rounded) == 0.5) [[unlikely]] {
+    // Exact, and a half only where the product is a half-integer.
+    const double error = product - rounded;
+    if (std::bit_cast<std::uint64_t>(error) << 1 == std::bit_cast<std::uint64_t>(0.5) << 1) [[unlikely]] {
         const std::optional<std::int64_t> half = HalfIntegerOffset(zoom, v, product, rounded);
         offset = half.value_or(offset);
         return half.has_value();
     }
-    offset = static_cast<std::int64_t>(rounded);
+    offset = biasedBits - std::bit_cast<std::int64_t>(RoundingBias);
     return true;
 }
 

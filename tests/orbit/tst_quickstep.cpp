@@ -612,8 +612,13 @@ private slots:
         // 0.1 * 25 is 2.5 as a double but above it exactly, and so in extended.
         QTest::newRow("a half-integer as a double only") << 0.1 << 25.0 << true;
         QTest::newRow("a half-integer as a double only, negative") << 0.1 << -25.0 << true;
-        QTest::newRow("just below 2^51") << 1.0 << 0x1.fffffffffffffp50 << true;
+        QTest::newRow("2^51 - 1") << 1.0 << 0x1.ffffffffffffcp50 << true;
+        QTest::newRow("2^51 - 1/2") << 1.0 << 0x1.ffffffffffffep50 << false;
+        QTest::newRow("2^51 - 1/4, whose biased sum rounds to 2^53") << 1.0 << 0x1.fffffffffffffp50 << false;
         QTest::newRow("2^51") << 1.0 << 0x1p51 << false;
+        QTest::newRow("-2^51") << 1.0 << -0x1p51 << true;
+        QTest::newRow("-2^51 - 1/2") << 1.0 << -0x1.0000000000001p51 << false;
+        QTest::newRow("-2^51 - 1") << 1.0 << -0x1.0000000000002p51 << false;
         QTest::newRow("just below 2^63") << 1.0 << 0x1.fffffffffffffp62 << false;
         QTest::newRow("2^63") << 1.0 << 0x1p63 << false;
         QTest::newRow("-2^63") << 1.0 << -0x1p63 << false;
