@@ -57,6 +57,7 @@ inline constexpr std::uint32_t LeastBiasedExponent = 1023 - 250;
 inline constexpr std::uint32_t GreatestBiasedExponent = 1023 + 250;
 
 inline constexpr std::uint64_t FractionBits = (std::uint64_t(1) << 52) - 1;
+inline constexpr std::uint64_t ExponentBits = std::uint64_t(0x7FF) << 52;
 
 // Whether the double's biased exponent lies in [least, greatest], in one comparison.
 inline bool BiasedExponentWithin(double v, std::uint32_t least, std::uint32_t greatest)
@@ -89,7 +90,7 @@ inline bool SignTaken(int t)
 // 2^-count times the power of two at or below the magnitude of a normal double.
 inline double UnitBelow(double value, int count)
 {
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(value) & 0x7FF0000000000000) -
+    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(value) & ExponentBits) -
                                  (static_cast<std::uint64_t>(count) << 52));
 }
 
@@ -102,13 +103,15 @@ inline double TwiceRoundedDifference(double a, double x)
 {
     const double difference = a - x;
     const double error = ErrorFree::SumError(a, -x, difference);
-    // Half a unit in the last place of the difference, less half a unit in
-    // the last place of the extended format. About one difference in two
-    // thousand comes this close.
-    const double half = UnitBelow(difference, 53);
-    if (!(std::fabs(error) >= half - half * 0x1p-11)) [[likely]]
-        return difference;
     const auto bits = std::bit_cast<std::uint64_t>(difference);
+    // Half a unit in the last place of the difference, less half a unit in
+    // the last place of the extended format: 2^-54 (2 - 2^-10) times the
+    // power of two at or below the difference. About one difference in two
+    // thousand comes this close. The magnitudes of doubles are in the order
+    // of their bits without the sign, so the integer unit compares them.
+    const std::uint64_t nearHalf = ((bits & ExponentBits) - (std::uint64_t(54) << 52)) | 0xFFC0000000000;
+    if (!(std::bit_cast<std::uint64_t>(error) << 1 >= nearHalf << 1)) [[likely]]
+        return difference;
     const std::uint64_t step = bits & 1;
     // Toward the error: away from zero if it has the difference's sign.
     const std::uint64_t towardZero = (bits ^ std::bit_cast<std::uint64_t>(error)) >> 63;
