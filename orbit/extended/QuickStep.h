@@ -257,13 +257,16 @@ template <bool Fma = ErrorFree::HardwareFma>
     // The next s: y - t*root (1 + driftFactor), a fused multiply-add from the
     // root. x will differ from it by the rest of the correction, which the
     // next step expects, and by what neither takes in: the sum's error, the
-    // radicand's and the roundings of x and s, some 2^-52 (|x| + root), with
-    // the drift expected off by as much times the slope.
+    // radicand's and the roundings of x, of s and of 1 + driftFactor, some
+    // 2^-52 (|x| + root), with the drift expected off by as much times the
+    // slope. The drift is one multiply-add from the correction, so that the
+    // next step's factor, which the next s waits for, is there before its
+    // root.
     if constexpr (Fma) {
         const double bound = 0x1.01p-64 * (std::fma(1.5, root, productTerm) + std::fabs(newX));
-        const double onePlusDriftFactor = std::fma(driftSlope, halfReciprocal, 1.0);
-        return {newX, rest, bound, bounded, std::fma(signedRoot, onePlusDriftFactor, y),
-                std::fma(-signedRoot, onePlusDriftFactor, signedRoot) + correction};
+        const double driftFactor = driftSlope * halfReciprocal;
+        return {newX, rest, bound, bounded, std::fma(signedRoot, 1 + driftFactor, y),
+                std::fma(-signedRoot, driftFactor, correction)};
     } else {
         const double bound = 0x1.01p-64 * ((productTerm + 1.5 * root) + std::fabs(newX));
         const double driftFactor = driftSlope * halfReciprocal;
