@@ -13,22 +13,23 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "debian-mirror.sh")
 
 # Every repository a case's sources may name, each with its Release file's
-# fields: (URI, suite) -> (Origin, Label, Suite, Codename).
+# fields: (URI, suite) -> (Origin, Label, Suite, Codename). They are loopback
+# addresses where nothing listens: apt reads their lists and never connects.
 REPOSITORIES = {
-    ("http://mirror.example/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
-    ("http://mirror.example/debian", "bookworm-updates"): ("Debian", "Debian", "oldstable-updates", "bookworm-updates"),
-    ("http://mirror.example/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
-    ("http://mirror.example/debian", "trixie-updates"): ("Debian", "Debian", "stable-updates", "trixie-updates"),
-    ("http://security.example/debian-security", "bookworm-security"):
+    ("http://127.0.0.1/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("http://127.0.0.1/debian", "bookworm-updates"): ("Debian", "Debian", "oldstable-updates", "bookworm-updates"),
+    ("http://127.0.0.1/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("http://127.0.0.1/debian", "trixie-updates"): ("Debian", "Debian", "stable-updates", "trixie-updates"),
+    ("http://127.0.0.2/debian-security", "bookworm-security"):
         ("Debian", "Debian-Security", "oldstable-security", "bookworm-security"),
-    ("http://security.example/debian-security", "trixie-security"):
+    ("http://127.0.0.2/debian-security", "trixie-security"):
         ("Debian", "Debian-Security", "stable-security", "trixie-security"),
-    ("http://source.example/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
-    ("http://old.example/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
-    ("http://old.example/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
-    ("http://apt-cache.example:3142/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
-    ("https://vendor.example/apt", "stable"): ("Vendor", "Vendor", "stable", "stable"),
-    ("https://browser.example/deb", "stable"): ("Browser", "Browser stable", "stable", "stable"),
+    ("http://127.0.0.3/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("http://127.0.0.4/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("http://127.0.0.4/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("http://127.0.0.5:3142/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("https://127.0.0.6/apt", "stable"): ("Vendor", "Vendor", "stable", "stable"),
+    ("https://127.0.0.7/deb", "stable"): ("Browser", "Browser stable", "stable", "stable"),
 }
 COMPONENTS = ("main", "contrib", "non-free-firmware")
 
@@ -91,22 +92,22 @@ def told(printed, status, errors):
 # the security archive ahead of the archive itself.
 DEBIAN_12 = (
     "#deb cdrom:[Debian GNU/Linux 12.5.0 _Bookworm_ - Official amd64 NETINST]/ bookworm main\n\n"
-    "deb-src http://source.example/debian/ bookworm main non-free-firmware\n"
-    "deb http://security.example/debian-security bookworm-security main non-free-firmware\n"
-    "deb http://mirror.example/debian/ bookworm main non-free-firmware\n"
-    "deb http://mirror.example/debian/ bookworm-updates main non-free-firmware\n")
+    "deb-src http://127.0.0.3/debian/ bookworm main non-free-firmware\n"
+    "deb http://127.0.0.2/debian-security bookworm-security main non-free-firmware\n"
+    "deb http://127.0.0.1/debian/ bookworm main non-free-firmware\n"
+    "deb http://127.0.0.1/debian/ bookworm-updates main non-free-firmware\n")
 # Debian 13's deb822 debian.sources, as its installer writes it.
 DEBIAN_13 = (
-    "Types: deb deb-src\nURIs: http://mirror.example/debian/\nSuites: trixie trixie-updates\n"
+    "Types: deb deb-src\nURIs: http://127.0.0.1/debian/\nSuites: trixie trixie-updates\n"
     "Components: main non-free-firmware\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n"
-    "Types: deb deb-src\nURIs: http://security.example/debian-security/\nSuites: trixie-security\n"
+    "Types: deb deb-src\nURIs: http://127.0.0.2/debian-security/\nSuites: trixie-security\n"
     "Components: main non-free-firmware\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n")
 # Vendors' repositories whose suite is "stable", with main, as browsers and
 # editors ship them.
-VENDOR_SOURCES = ("Types: deb\nURIs: https://vendor.example/apt\nSuites: stable\nComponents: main\n"
+VENDOR_SOURCES = ("Types: deb\nURIs: https://127.0.0.6/apt\nSuites: stable\nComponents: main\n"
                   "Signed-By: /usr/share/keyrings/vendor.gpg\n")
-VENDOR_LIST = "deb [arch=amd64 signed-by=/usr/share/keyrings/browser.gpg] https://browser.example/deb/ stable main\n"
-MIRROR = "http://mirror.example/debian"
+VENDOR_LIST = "deb [arch=amd64 signed-by=/usr/share/keyrings/browser.gpg] https://127.0.0.7/deb/ stable main\n"
+MIRROR = "http://127.0.0.1/debian"
 
 
 class MirrorTest(unittest.TestCase):
@@ -131,12 +132,12 @@ class MirrorTest(unittest.TestCase):
             {"sources.list.d/debian.sources": DEBIAN_13, "sources.list.d/z-browser.list": VENDOR_LIST,
              "sources.list.d/z-vendor.sources": VENDOR_SOURCES}, MIRROR),
         "a commented-out line before the one in use": (
-            {"sources.list": "# deb http://old.example/debian bookworm main\n" + DEBIAN_12}, MIRROR),
+            {"sources.list": "# deb http://127.0.0.4/debian bookworm main\n" + DEBIAN_12}, MIRROR),
         "a disabled stanza before an apt proxy's address": (
             {"sources.list.d/debian.sources":
-                "Types: deb\nURIs: http://old.example/debian\nSuites: trixie\nComponents: main\nEnabled: no\n\n"
-                "Types: deb\nURIs: http://apt-cache.example:3142/debian\nSuites: trixie\nComponents: main\n"},
-            "http://apt-cache.example:3142/debian"),
+                "Types: deb\nURIs: http://127.0.0.4/debian\nSuites: trixie\nComponents: main\nEnabled: no\n\n"
+                "Types: deb\nURIs: http://127.0.0.5:3142/debian\nSuites: trixie\nComponents: main\n"},
+            "http://127.0.0.5:3142/debian"),
     }
 
     def test_the_machines_mirror(self):
@@ -149,8 +150,8 @@ class MirrorTest(unittest.TestCase):
         for name, lists in {"with apt's lists": True, "before apt has any": False}.items():
             with self.subTest(name):
                 printed, status, errors = mirror({"sources.list": DEBIAN_12}, lists,
-                                                 override="http://chosen.example/debian/")
-                self.assertEqual((printed, status), ("http://chosen.example/debian", 0),
+                                                 override="http://127.0.0.8/debian/")
+                self.assertEqual((printed, status), ("http://127.0.0.8/debian", 0),
                                  told(printed, status, errors))
 
     def test_no_mirror_says_how_to_get_one(self):
@@ -158,9 +159,9 @@ class MirrorTest(unittest.TestCase):
             # sources, lists fetched, what the message names beside the remedies
             "only vendors' repositories": (
                 {"sources.list.d/browser.list": VENDOR_LIST, "sources.list.d/vendor.sources": VENDOR_SOURCES},
-                True, "https://vendor.example/apt"),
+                True, "https://127.0.0.6/apt"),
             "only the security archive": (
-                {"sources.list": "deb http://security.example/debian-security bookworm-security main\n"},
+                {"sources.list": "deb http://127.0.0.2/debian-security bookworm-security main\n"},
                 True, 'Label "Debian-Security"'),
             "Debian 13's sources before apt has fetched their lists": (
                 {"sources.list.d/debian.sources": DEBIAN_13}, False, "no lists"),
