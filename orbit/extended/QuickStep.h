@@ -45,7 +45,8 @@
 // |b*x| <= |b*s| (1 + 2^-53) + 2^-37.9 r^2,
 //   |S - value| <= u (|b*s| / (2 r) + (1.5 + 2^-38.9) r + |S|) (1 + 2^-37.5).
 // The computed value errs by less than 2^-76 r + 2^-105 |new x| (below), and
-// the computed |b*s|, 1/(2 r) and new x stand for theirs to within 2^-50;
+// the computed 1/(2 r) and new x stand for theirs to within 2^-50, |b*s| for
+// its own to within 2^-50 of it and 2^-53 r^2 (Radicand), which adds 2^-54 r;
 // the bound takes all of these, |S| against |new x|, and its own four
 // roundings into a factor 1 + 2^-8 on the sum, whose root term alone leaves
 // 2^-71.4 r of room.
