@@ -107,11 +107,15 @@ inline double TwiceRoundedDifference(double a, double x)
     const auto bits = std::bit_cast<std::uint64_t>(difference);
     // Half a unit in the last place of the difference, less half a unit in
     // the last place of the extended format: 2^-54 (2 - 2^-10) times the
-    // power of two at or below the difference. About one difference in two
-    // thousand comes this close. The magnitudes of doubles are in the order
-    // of their bits without the sign, so the integer unit compares them.
+    // power of two at or below the difference; up to half a unit, which lies
+    // 2^42 above it in the bits. An error of half a unit exactly is a tie,
+    // which both roundings take to the even double: a difference of doubles
+    // a bit apart in their exponents often is one, and one in five steps of
+    // some orbits. About one difference in two thousand comes this close
+    // otherwise. The magnitudes of doubles are in the order of their bits
+    // without the sign, so the integer unit compares them.
     const std::uint64_t nearHalf = ((bits & ExponentBits) - (std::uint64_t(54) << 52)) | 0xFFC0000000000;
-    if (!(std::bit_cast<std::uint64_t>(error) << 1 >= nearHalf << 1)) [[likely]]
+    if (!((std::bit_cast<std::uint64_t>(error) << 1) - (nearHalf << 1) < std::uint64_t(1) << 43)) [[likely]]
         return difference;
     const std::uint64_t step = bits & 1;
     // Toward the error: away from zero if it has the difference's sign.
