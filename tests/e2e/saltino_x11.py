@@ -25,6 +25,22 @@ FOREIGN_VARIABLES = ("WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP
 # running.
 TIED = ["setpriv", "--pdeathsig", "KILL", "--"]
 
+def tied(process):
+    """The process once it runs what it was started for: setpriv sets the
+    death signal and only then starts it, and a test killed before that would
+    leave it running."""
+    def past_setpriv():
+        if process.poll() is not None:
+            return True
+        try:
+            with open(f"/proc/{process.pid}/comm", encoding="utf-8") as comm:
+                return comm.read().strip() != "setpriv"
+        except FileNotFoundError:
+            return True
+    wait_until(past_setpriv, "the started process tied to the test", timeout=10, interval=0.001)
+    return process
+
+
 # What gdb runs once a script that runs the program is done: a signal that
 # stopped the program goes on to it, as it would without gdb, until the
 # program has ended, and then gdb ends as the program ended, by the same
@@ -190,8 +206,8 @@ class XSession:
         if self.output is not None:
             self.output.close()
         self.output = tempfile.TemporaryFile(mode="w+")
-        self.program = subprocess.Popen(TIED + [program, *arguments], env=self.env if env is None else env,
-                                        stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT, text=True)
+        self.program = tied(subprocess.Popen(TIED + [program, *arguments], env=self.env if env is None else env,
+                                             stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT, text=True))
         return self.program
 
     def start_under_gdb(self, script, program, arguments=()):

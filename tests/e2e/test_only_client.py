@@ -539,11 +539,30 @@ class KilledTestTest(unittest.TestCase):
 
         def running():
             return [pid for pid in pids if process_running(pid)]
+
+        def still_running():
+            return "; ".join(process_state(pid) for pid in running())
+        # The kernel kills both at once; one that waits on a busy disk ends
+        # only once the wait is over.
         try:
-            wait_until(lambda: not running(), "the server and the program ending with the test", timeout=10)
+            wait_until(lambda: not running(), "the server and the program ending with the test", timeout=30,
+                       explain=still_running)
         finally:
             for pid in running():
                 os.kill(pid, signal.SIGKILL)
+
+
+def process_state(pid):
+    """What a process is, its state, its parent and what it waits in, as /proc tells."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            name, _, rest = stat.read().rpartition(")")
+        with open(f"/proc/{pid}/wchan") as wchan:
+            waits_in = wchan.read().strip() or "nothing"
+    except FileNotFoundError:
+        return f"{pid} gone"
+    fields = rest.split()
+    return f"{pid} {name.partition('(')[2]!r} in state {fields[0]}, its parent {fields[1]}, waiting in {waits_in}"
 
 
 def process_running(pid):
