@@ -367,13 +367,13 @@ inline constexpr double RoundingBias = 0x1.8p52;
 inline constexpr std::int64_t BiasedExponent = 1023 + 52;
 
 // Zoom*v rounded to extended and then to a 64-bit integer; false, and
-// nothing set, from 2^51 on and for NaNs. The hardware's product rounds once.
-// Below 2^52 every half-integer is a double, so the exact product, its
-// rounding to double and its rounding to extended lie on the same side of
-// every half-integer but a product that is one. The integer comes from the
-// biased sum's bits, and the tests from its exponent and from what the
-// rounding took off, so that only the product and two sums take the
-// processor's floating-point units.
+// nothing set, for a product outside [-2^51 - 1/2, 2^51 - 1/2) and for NaNs.
+// The hardware's product rounds once. Below 2^52 every half-integer is a
+// double, so the exact product, its rounding to double and its rounding to
+// extended lie on the same side of every half-integer but a product that is
+// one. The integer comes from the biased sum's bits, and the tests from its
+// exponent and from what the rounding took off, so that only the product and
+// three sums take the processor's floating-point units.
 [[gnu::always_inline]] inline bool ScaledOffset(double zoom, double v, std::int64_t& offset)
 {
     const double product = zoom * v;
