@@ -13,23 +13,24 @@ import unittest
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "debian-mirror.sh")
 
 # Every repository a case's sources may name, each with its Release file's
-# fields: (URI, suite) -> (Origin, Label, Suite, Codename). They are loopback
-# addresses where nothing listens: apt reads their lists and never connects.
+# fields: (URI, suite) -> (Origin, Label, Suite, Codename). They are folders
+# of the case's own, ROOT standing for its root: apt reads their lists and
+# never opens them.
 REPOSITORIES = {
-    ("http://127.0.0.1/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
-    ("http://127.0.0.1/debian", "bookworm-updates"): ("Debian", "Debian", "oldstable-updates", "bookworm-updates"),
-    ("http://127.0.0.1/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
-    ("http://127.0.0.1/debian", "trixie-updates"): ("Debian", "Debian", "stable-updates", "trixie-updates"),
-    ("http://127.0.0.2/debian-security", "bookworm-security"):
+    ("file:ROOT/mirror/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("file:ROOT/mirror/debian", "bookworm-updates"): ("Debian", "Debian", "oldstable-updates", "bookworm-updates"),
+    ("file:ROOT/mirror/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("file:ROOT/mirror/debian", "trixie-updates"): ("Debian", "Debian", "stable-updates", "trixie-updates"),
+    ("file:ROOT/security/debian-security", "bookworm-security"):
         ("Debian", "Debian-Security", "oldstable-security", "bookworm-security"),
-    ("http://127.0.0.2/debian-security", "trixie-security"):
+    ("file:ROOT/security/debian-security", "trixie-security"):
         ("Debian", "Debian-Security", "stable-security", "trixie-security"),
-    ("http://127.0.0.3/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
-    ("http://127.0.0.4/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
-    ("http://127.0.0.4/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
-    ("http://127.0.0.5:3142/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
-    ("https://127.0.0.6/apt", "stable"): ("Vendor", "Vendor", "stable", "stable"),
-    ("https://127.0.0.7/deb", "stable"): ("Browser", "Browser stable", "stable", "stable"),
+    ("file:ROOT/source/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("file:ROOT/old/debian", "bookworm"): ("Debian", "Debian", "oldstable", "bookworm"),
+    ("file:ROOT/old/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("file:ROOT/apt-cache/debian", "trixie"): ("Debian", "Debian", "stable", "trixie"),
+    ("file:ROOT/vendor/apt", "stable"): ("Vendor", "Vendor", "stable", "stable"),
+    ("file:ROOT/browser/deb", "stable"): ("Browser", "Browser stable", "stable", "stable"),
 }
 COMPONENTS = ("main", "contrib", "non-free-firmware")
 
@@ -40,11 +41,19 @@ def write(path, text):
         file.write(text)
 
 
-def write_lists(lists):
+def list_name(uri):
+    """How apt names a repository's lists: the URI past its scheme, with the
+    characters it quotes as %xx and its slashes made underscores; a temporary
+    folder's name has underscores of its own."""
+    path = uri.split(":", 1)[1]
+    return "".join(f"%{ord(c):02x}" if c in '\\|{}[]<>"^~_=!@#$%&*' else c for c in path).replace("/", "_")
+
+
+def write_lists(root, lists):
     """The lists of every repository, as `apt-get update` names them; those of
     a source that is disabled are left over from when it was not."""
     for (uri, suite), (origin, label, release_suite, codename) in REPOSITORIES.items():
-        prefix = os.path.join(lists, uri.split("://", 1)[1].replace("/", "_") + "_dists_" + suite + "_")
+        prefix = os.path.join(lists, list_name(uri.replace("ROOT", root)) + "_dists_" + suite + "_")
         write(prefix + "InRelease",
               "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n"
               f"Origin: {origin}\nLabel: {label}\nSuite: {release_suite}\nCodename: {codename}\n"
@@ -65,10 +74,10 @@ def mirror(sources, lists=True, override=None):
         for directory in ("sources.list.d", "apt.conf.d", "preferences.d"):
             os.makedirs(os.path.join(etc, directory))
         for name, text in sources.items():
-            write(os.path.join(etc, name), text)
+            write(os.path.join(etc, name), text.replace("ROOT", root))
         os.makedirs(os.path.join(root, "lists/partial"))
         if lists:
-            write_lists(os.path.join(root, "lists"))
+            write_lists(root, os.path.join(root, "lists"))
         write(os.path.join(root, "status"), "")
         config = os.path.join(root, "apt.conf")
         write(config,
@@ -81,7 +90,7 @@ def mirror(sources, lists=True, override=None):
             environment["SALTINO_MIRROR"] = override
         result = subprocess.run([SCRIPT], env=environment, capture_output=True, text=True, check=False,
                                 timeout=60)
-        return result.stdout.strip(), result.returncode, result.stderr
+        return result.stdout.strip().replace(root, "ROOT"), result.returncode, result.stderr.replace(root, "ROOT")
 
 
 def told(printed, status, errors):
@@ -92,22 +101,22 @@ def told(printed, status, errors):
 # the security archive ahead of the archive itself.
 DEBIAN_12 = (
     "#deb cdrom:[Debian GNU/Linux 12.5.0 _Bookworm_ - Official amd64 NETINST]/ bookworm main\n\n"
-    "deb-src http://127.0.0.3/debian/ bookworm main non-free-firmware\n"
-    "deb http://127.0.0.2/debian-security bookworm-security main non-free-firmware\n"
-    "deb http://127.0.0.1/debian/ bookworm main non-free-firmware\n"
-    "deb http://127.0.0.1/debian/ bookworm-updates main non-free-firmware\n")
+    "deb-src file:ROOT/source/debian/ bookworm main non-free-firmware\n"
+    "deb file:ROOT/security/debian-security bookworm-security main non-free-firmware\n"
+    "deb file:ROOT/mirror/debian/ bookworm main non-free-firmware\n"
+    "deb file:ROOT/mirror/debian/ bookworm-updates main non-free-firmware\n")
 # Debian 13's deb822 debian.sources, as its installer writes it.
 DEBIAN_13 = (
-    "Types: deb deb-src\nURIs: http://127.0.0.1/debian/\nSuites: trixie trixie-updates\n"
+    "Types: deb deb-src\nURIs: file:ROOT/mirror/debian/\nSuites: trixie trixie-updates\n"
     "Components: main non-free-firmware\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n\n"
-    "Types: deb deb-src\nURIs: http://127.0.0.2/debian-security/\nSuites: trixie-security\n"
+    "Types: deb deb-src\nURIs: file:ROOT/security/debian-security/\nSuites: trixie-security\n"
     "Components: main non-free-firmware\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n")
 # Vendors' repositories whose suite is "stable", with main, as browsers and
 # editors ship them.
-VENDOR_SOURCES = ("Types: deb\nURIs: https://127.0.0.6/apt\nSuites: stable\nComponents: main\n"
+VENDOR_SOURCES = ("Types: deb\nURIs: file:ROOT/vendor/apt\nSuites: stable\nComponents: main\n"
                   "Signed-By: /usr/share/keyrings/vendor.gpg\n")
-VENDOR_LIST = "deb [arch=amd64 signed-by=/usr/share/keyrings/browser.gpg] https://127.0.0.7/deb/ stable main\n"
-MIRROR = "http://127.0.0.1/debian"
+VENDOR_LIST = "deb [arch=amd64 signed-by=/usr/share/keyrings/browser.gpg] file:ROOT/browser/deb/ stable main\n"
+MIRROR = "file:ROOT/mirror/debian"
 
 
 class MirrorTest(unittest.TestCase):
@@ -132,12 +141,12 @@ class MirrorTest(unittest.TestCase):
             {"sources.list.d/debian.sources": DEBIAN_13, "sources.list.d/z-browser.list": VENDOR_LIST,
              "sources.list.d/z-vendor.sources": VENDOR_SOURCES}, MIRROR),
         "a commented-out line before the one in use": (
-            {"sources.list": "# deb http://127.0.0.4/debian bookworm main\n" + DEBIAN_12}, MIRROR),
-        "a disabled stanza before an apt proxy's address": (
+            {"sources.list": "# deb file:ROOT/old/debian bookworm main\n" + DEBIAN_12}, MIRROR),
+        "a disabled stanza before another copy of the archive": (
             {"sources.list.d/debian.sources":
-                "Types: deb\nURIs: http://127.0.0.4/debian\nSuites: trixie\nComponents: main\nEnabled: no\n\n"
-                "Types: deb\nURIs: http://127.0.0.5:3142/debian\nSuites: trixie\nComponents: main\n"},
-            "http://127.0.0.5:3142/debian"),
+                "Types: deb\nURIs: file:ROOT/old/debian\nSuites: trixie\nComponents: main\nEnabled: no\n\n"
+                "Types: deb\nURIs: file:ROOT/apt-cache/debian\nSuites: trixie\nComponents: main\n"},
+            "file:ROOT/apt-cache/debian"),
     }
 
     def test_the_machines_mirror(self):
@@ -150,8 +159,8 @@ class MirrorTest(unittest.TestCase):
         for name, lists in {"with apt's lists": True, "before apt has any": False}.items():
             with self.subTest(name):
                 printed, status, errors = mirror({"sources.list": DEBIAN_12}, lists,
-                                                 override="http://127.0.0.8/debian/")
-                self.assertEqual((printed, status), ("http://127.0.0.8/debian", 0),
+                                                 override="file:/srv/chosen/debian/")
+                self.assertEqual((printed, status), ("file:/srv/chosen/debian", 0),
                                  told(printed, status, errors))
 
     def test_no_mirror_says_how_to_get_one(self):
@@ -159,9 +168,9 @@ class MirrorTest(unittest.TestCase):
             # sources, lists fetched, what the message names beside the remedies
             "only vendors' repositories": (
                 {"sources.list.d/browser.list": VENDOR_LIST, "sources.list.d/vendor.sources": VENDOR_SOURCES},
-                True, "https://127.0.0.6/apt"),
+                True, "file:ROOT/vendor/apt"),
             "only the security archive": (
-                {"sources.list": "deb http://127.0.0.2/debian-security bookworm-security main\n"},
+                {"sources.list": "deb file:ROOT/security/debian-security bookworm-security main\n"},
                 True, 'Label "Debian-Security"'),
             "Debian 13's sources before apt has fetched their lists": (
                 {"sources.list.d/debian.sources": DEBIAN_13}, False, "no lists"),
