@@ -88,11 +88,17 @@ inline bool SignTaken(int t)
     return (t == 1) | (t == -1);
 }
 
+// The bits of 2^-count times the power of two at or below the magnitude of
+// the normal double with these bits.
+inline std::uint64_t UnitBitsBelow(std::uint64_t bits, int count)
+{
+    return (bits & ExponentBits) - (static_cast<std::uint64_t>(count) << 52);
+}
+
 // 2^-count times the power of two at or below the magnitude of a normal double.
 inline double UnitBelow(double value, int count)
 {
-    return std::bit_cast<double>((std::bit_cast<std::uint64_t>(value) & ExponentBits) -
-                                 (static_cast<std::uint64_t>(count) << 52));
+    return std::bit_cast<double>(UnitBitsBelow(std::bit_cast<std::uint64_t>(value), count));
 }
 
 // a - x rounded to extended and then to double, for a and x taken. The
@@ -114,7 +120,7 @@ inline double TwiceRoundedDifference(double a, double x)
     // some orbits. About one difference in two thousand comes this close
     // otherwise. The magnitudes of doubles are in the order of their bits
     // without the sign, so the integer unit compares them.
-    const std::uint64_t nearHalf = ((bits & ExponentBits) - (std::uint64_t(54) << 52)) | 0xFFC0000000000;
+    const std::uint64_t nearHalf = UnitBitsBelow(bits, 54) | 0xFFC0000000000;
     if (!((std::bit_cast<std::uint64_t>(error) << 1) - (nearHalf << 1) < std::uint64_t(1) << 43)) [[likely]]
         return difference;
     const std::uint64_t step = bits & 1;
@@ -267,14 +273,13 @@ template <bool Fma = ErrorFree::HardwareFma>
     // slope. The drift is one multiply-add from the correction, so that the
     // next step's factor, which the next s waits for, is there before its
     // root.
+    const double driftFactor = driftSlope * halfReciprocal;
     if constexpr (Fma) {
         const double bound = 0x1.01p-64 * (std::fma(1.5, root, productTerm) + std::fabs(newX));
-        const double driftFactor = driftSlope * halfReciprocal;
         return {newX, rest, bound, bounded, std::fma(signedRoot, 1 + driftFactor, y),
                 std::fma(-signedRoot, driftFactor, correction)};
     } else {
         const double bound = 0x1.01p-64 * ((productTerm + 1.5 * root) + std::fabs(newX));
-        const double driftFactor = driftSlope * halfReciprocal;
         return {newX, rest, bound, bounded, y + signedRoot * (1 + driftFactor), correction - signedRoot * driftFactor};
     }
 }
@@ -364,7 +369,7 @@ inline bool OffsetOperand(double v)
 // an integer, ties to even, plus the bias, and its bits less the bias's are
 // that integer.
 inline constexpr double RoundingBias = 0x1.8p52;
-inline constexpr std::int64_t BiasedExponent = 1023 + 52;
+inline constexpr std::int64_t RoundingBiasExponent = 1023 + 52;
 
 // Zoom*v rounded to extended and then to a 64-bit integer; false, and
 // nothing set, for a product outside [-2^51 - 1/2, 2^51 - 1/2) and for NaNs.
@@ -380,7 +385,7 @@ inline constexpr std::int64_t BiasedExponent = 1023 + 52;
     const double biased = product + RoundingBias;
     const double rounded = biased - RoundingBias;
     const auto biasedBits = std::bit_cast<std::int64_t>(biased);
-    if ((biasedBits >> 52) != BiasedExponent) [[unlikely]]
+    if ((biasedBits >> 52) != RoundingBiasExponent) [[unlikely]]
         return false;
     // Exact, and a half only where the product is a half-integer.
     const double error = product - rounded;
