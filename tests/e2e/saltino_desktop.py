@@ -15,7 +15,7 @@ import time
 from PIL import Image, ImageChops
 
 from saltino_compositor import CompositorSession
-from saltino_x11 import TIED, XSession, wait_until
+from saltino_x11 import TIED, XSession, start_tied, wait_until
 
 # The output, in pixels; the window that shows it fills the Xvfb's screen.
 WIDTH, HEIGHT = 1280, 1024
@@ -182,8 +182,8 @@ class NestedDesktop(CompositorSession):
         return WIDTH, HEIGHT
 
     def launch(self, command, environment):
-        return subprocess.Popen(TIED + command, env=environment, stdout=self.log, stderr=subprocess.STDOUT,
-                                start_new_session=True)
+        return start_tied(command, env=environment, stdout=self.log, stderr=subprocess.STDOUT,
+                          start_new_session=True)
 
     def wait_for_compositor(self, timeout=60):
         wait_until(lambda: os.path.exists(self.environment_file), f"{self.NAME} starting its session", timeout,

@@ -7,7 +7,7 @@ import subprocess
 from PIL import ImageChops
 
 from saltino_compositor import CompositorSession
-from saltino_x11 import TIED, XSession, wait_until
+from saltino_x11 import XSession, start_tied, wait_until
 
 
 class WaylandSession(CompositorSession):
@@ -24,8 +24,8 @@ class WaylandSession(CompositorSession):
         self.socket = "saltino-wayland"
         os.chmod(self.x.runtime.name, 0o700)
         self.log = open(os.path.join(self.x.runtime.name, "weston.log"), "w+")
-        self.compositor = subprocess.Popen(
-            TIED + ["weston", "--backend=x11-backend.so", f"--width={width}", f"--height={height}", f"--scale={scale}",
+        self.compositor = start_tied(
+            ["weston", "--backend=x11-backend.so", f"--width={width}", f"--height={height}", f"--scale={scale}",
              "--use-pixman", "--no-config", "--idle-time=0", f"--socket={self.socket}"],
             env=self.x.env, stdout=self.log, stderr=subprocess.STDOUT)
         self.env = dict(self.x.env, WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland")

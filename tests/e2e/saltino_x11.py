@@ -41,6 +41,12 @@ def tied(process):
     return process
 
 
+def start_tied(command, **options):
+    """The command started as subprocess.Popen starts it with the options,
+    tied to the test (TIED), once it runs."""
+    return tied(subprocess.Popen(TIED + command, **options))
+
+
 # What gdb runs once a script that runs the program is done: a signal that
 # stopped the program goes on to it, as it would without gdb, until the
 # program has ended, and then gdb ends as the program ended, by the same
@@ -137,8 +143,8 @@ class XSession:
             os.mkdir(folder)
             self.framebuffer_file = os.path.join(folder, "Xvfb_screen0")
             options = ["-fbdir", folder]
-        self.server = subprocess.Popen(
-            TIED + ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"]
+        self.server = start_tied(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"]
             + options + list(server_options), pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write_end)
         # Xvfb writes its display number once it listens; if it ends first, the pipe just closes.
@@ -206,8 +212,8 @@ class XSession:
         if self.output is not None:
             self.output.close()
         self.output = tempfile.TemporaryFile(mode="w+")
-        self.program = tied(subprocess.Popen(TIED + [program, *arguments], env=self.env if env is None else env,
-                                             stdin=stdin, stdout=self.output, stderr=subprocess.STDOUT, text=True))
+        self.program = start_tied([program, *arguments], env=self.env if env is None else env, stdin=stdin,
+                                  stdout=self.output, stderr=subprocess.STDOUT, text=True)
         return self.program
 
     def start_under_gdb(self, script, program, arguments=()):

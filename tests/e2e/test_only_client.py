@@ -26,7 +26,7 @@ import unittest
 from Xlib import display as xdisplay
 
 from saltino_layout import CLIENT, DRAWING_AREA, SILVER
-from saltino_x11 import TIED, XSession, count_not, framebuffer, wait_until
+from saltino_x11 import XSession, count_not, framebuffer, start_tied, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 # Each way of starting is tried this often, or as often as SALTINO_STARTS says.
@@ -220,7 +220,7 @@ class StandInServer:
 class OnlyClientTest(unittest.TestCase):
     def setUp(self):
         # One busy loop for each core this test may run on.
-        self.load = [subprocess.Popen(TIED + [sys.executable, "-c", "while True: pass"])
+        self.load = [start_tied([sys.executable, "-c", "while True: pass"])
                      for _ in os.sched_getaffinity(0)]
         self.addCleanup(self.stop_load)
 

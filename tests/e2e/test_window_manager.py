@@ -9,7 +9,7 @@ import unittest
 from Xlib import X, display as xdisplay, protocol
 
 from saltino_layout import PANEL_LEFT
-from saltino_x11 import TIED, XSession, describe_process, wait_until
+from saltino_x11 import XSession, describe_process, start_tied, wait_until
 
 PROGRAM = os.environ["SALTINO_PROGRAM"]
 SCREEN = (1024, 768)
@@ -21,8 +21,8 @@ class WindowManagerTest(unittest.TestCase):
         self.addCleanup(self.x.close)
         self.manager_log = tempfile.TemporaryFile(mode="w+")
         self.addCleanup(self.manager_log.close)
-        self.manager = subprocess.Popen(TIED + ["openbox", "--sm-disable"], env=self.x.env,
-                                        stdout=self.manager_log, stderr=subprocess.STDOUT)
+        self.manager = start_tied(["openbox", "--sm-disable"], env=self.x.env, stdout=self.manager_log,
+                                  stderr=subprocess.STDOUT)
         self.addCleanup(self.stop_manager)
         self.connection = xdisplay.Display(self.x.display)
         self.addCleanup(self.connection.close)
